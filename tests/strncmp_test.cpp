@@ -1,0 +1,488 @@
+/*
+ * Tests of teskns_strncmp, built and run twice: on the host under the
+ * address and undefined-behaviour sanitizers, and on 32-bit PowerPC under
+ * user-mode emulation against the library archive itself.
+ */
+#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
+#include "doctest.h"
+
+#include <libtesk.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t SIZE_MAX_N = SIZE_MAX;
+
+/* --- Recording assertion routine ----------------------------------- */
+
+struct report {
+	std::string format;
+	std::string word;
+	std::string condition;
+	std::string file;
+	int line;
+	std::string text;	/* the report as the format renders it */
+};
+
+std::vector<report> reports;
+
+} // namespace
+
+extern "C" void
+teskns_kern_assert(const char *fmt, ...)
+{
+	report r;
+	va_list ap;
+
+	va_start(ap, fmt);
+	r.format = fmt;
+	r.word = va_arg(ap, const char *);
+	r.condition = va_arg(ap, const char *);
+	r.file = va_arg(ap, const char *);
+	r.line = va_arg(ap, int);
+	va_end(ap);
+
+	char text[512];
+	va_start(ap, fmt);
+	vsnprintf(text, sizeof text, fmt, ap);
+	va_end(ap);
+	r.text = text;
+
+	reports.push_back(r);
+}
+
+namespace {
+
+/* Starts each test with no report recorded. */
+struct clean_reports {
+	clean_reports() { reports.clear(); }
+};
+
+/* --- Guarded placement ---------------------------------------------- */
+
+/*
+ * A run of pages between two inaccessible ones.  Bytes placed at the end
+ * have the upper guard right behind them; bytes placed at the start have
+ * the lower guard right before them: a read one byte out of bounds either
+ * way faults.  The placed bytes are read-only while compared, so a write
+ * faults too.
+ */
+class guarded_region {
+public:
+	explicit guarded_region(size_t pages)
+	    : page_(size_t(sysconf(_SC_PAGESIZE))), size_(pages * page_)
+	{
+		void *p = mmap(nullptr, size_ + 2 * page_, PROT_NONE,
+		    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		REQUIRE(p != MAP_FAILED);
+		base_ = static_cast<unsigned char *>(p);
+		protect(PROT_READ);
+	}
+	~guarded_region() { munmap(base_, size_ + 2 * page_); }
+	guarded_region(const guarded_region &) = delete;
+	guarded_region &operator=(const guarded_region &) = delete;
+
+	/* The last placed byte is the last readable one. */
+	const char *at_end(const void *bytes, size_t len)
+	{
+		return place(data() + size_ - len, bytes, len);
+	}
+
+	/* The first placed byte is the first readable one. */
+	const char *at_start(const void *bytes, size_t len)
+	{
+		return place(data(), bytes, len);
+	}
+
+	/* An address in the upper guard page: any read there faults. */
+	const char *inaccessible() const
+	{
+		return reinterpret_cast<const char *>(data() + size_);
+	}
+
+	size_t capacity() const { return size_; }
+
+private:
+	unsigned char *data() const { return base_ + page_; }
+
+	void protect(int prot)
+	{
+		REQUIRE(mprotect(data(), size_, prot) == 0);
+	}
+
+	const char *place(unsigned char *at, const void *bytes, size_t len)
+	{
+		REQUIRE(len <= size_);
+		protect(PROT_READ | PROT_WRITE);
+		memset(data(), 0x5a, size_);
+		if (len != 0)
+			memcpy(at, bytes, len);
+		protect(PROT_READ);
+		return reinterpret_cast<const char *>(at);
+	}
+
+	unsigned char *base_;
+	size_t page_;
+	size_t size_;
+};
+
+/* One region for each argument, so both strings can end at a guard. */
+guarded_region &
+region(int which)
+{
+	static guarded_region r1(3), r2(3);
+	return which == 1 ? r1 : r2;
+}
+
+/* Bytes of a test string, from a literal that may hold zero bytes. */
+template <size_t N>
+std::string
+bytes(const char (&s)[N])
+{
+	return std::string(s, N - 1);
+}
+
+/* The string's bytes and its terminating zero. */
+std::string
+terminated(const std::string &s)
+{
+	return s + '\0';
+}
+
+enum placement { AT_END, AT_START };
+
+const char *
+place(int which, const std::string &b, placement where)
+{
+	guarded_region &r = region(which);
+	return where == AT_END ? r.at_end(b.data(), b.size()) :
+	    r.at_start(b.data(), b.size());
+}
+
+/*
+ * Compare two byte runs placed against the guards, with no report
+ * expected.  The runs are placed as given: a terminator, where wanted, is
+ * part of the run.
+ */
+int
+compare_placed(const std::string &b1, const std::string &b2, size_t n,
+    placement where)
+{
+	const char *s1 = place(1, b1, where);
+	const char *s2 = place(2, b2, where);
+	int r = teskns_strncmp(s1, s2, n);
+	CHECK(reports.empty());
+	return r;
+}
+
+/* The comparison one position at a time, as the routine must behave. */
+int
+model(const unsigned char *a, const unsigned char *b, size_t n)
+{
+	for (size_t i = 0; i < n; i++) {
+		if (a[i] != b[i])
+			return a[i] - b[i];
+		if (a[i] == 0)
+			return 0;
+	}
+	return 0;
+}
+
+} // namespace
+
+/* --- Results ---------------------------------------------------------- */
+
+TEST_CASE_FIXTURE(clean_reports, "results are the exact difference of the first differing bytes")
+{
+	struct row {
+		std::string s1, s2;
+		size_t n;
+		int expected;
+	};
+	const row rows[] = {
+		/* differences and where the count stops them */
+		{ "abc", "abd", 3, -1 },
+		{ "abd", "abc", 3, 1 },
+		{ "abc", "abd", 2, 0 },
+		{ "abc", "abd", 1, 0 },
+		{ "abc", "abd", SIZE_MAX_N, -1 },
+		{ "b", "a", 1, 1 },
+		{ "abcX", "abcY", 3, 0 },
+		{ "abcX", "abcY", 4, 'X' - 'Y' },
+		/* one string ends first: the zero byte is a difference */
+		{ "abc", "ab", 10, 99 },
+		{ "ab", "abc", 10, -99 },
+		{ "a", "", 1, 'a' },
+		{ "", "a", 1, -'a' },
+		{ "", "a", SIZE_MAX_N, -'a' },
+		/* bytes as unsigned values: 0x80 and above sort last */
+		{ bytes("\xff"), bytes("\x01"), 1, 254 },
+		{ bytes("\x01"), bytes("\xff"), 1, -254 },
+		{ bytes("\x80"), "", 5, 128 },
+		{ "", bytes("\x80"), 5, -128 },
+		{ bytes("\x80"), bytes("\x7f"), 1, 1 },
+		{ bytes("\xff"), "", 1, 255 },
+		{ "", bytes("\xff"), 1, -255 },
+		{ bytes("x\xff"), bytes("x\x01"), 2, 254 },
+		/* equal over the span */
+		{ "", "", 1, 0 },
+		{ "", "", SIZE_MAX_N, 0 },
+		{ "abc", "abc", 3, 0 },
+		{ "abc", "abc", 4, 0 },
+		{ "abc", "abc", SIZE_MAX_N, 0 },
+		{ "kernel", "kernel", SIZE_MAX_N - 1, 0 },
+		{ "kernel", "kernel", SIZE_MAX_N - 2, 0 },
+		{ "kernel", "kernel", SIZE_MAX_N - 3, 0 },
+		/* nothing past the first zero byte counts */
+		{ bytes("a\0x"), bytes("a\0y"), 3, 0 },
+		/* n == 0 reads nothing and decides nothing */
+		{ "a", "b", 0, 0 },
+	};
+
+	for (const row &r : rows) {
+		for (placement where : { AT_END, AT_START }) {
+			CAPTURE(r.s1);
+			CAPTURE(r.s2);
+			CAPTURE(r.n);
+			CAPTURE(int(where));
+			CHECK(compare_placed(terminated(r.s1), terminated(r.s2),
+			    r.n, where) == r.expected);
+		}
+	}
+}
+
+TEST_CASE_FIXTURE(clean_reports, "every position and count, around the four-byte steps")
+{
+	/*
+	 * Thirty-three equal letters, then one pair made to differ (or one
+	 * string cut short) at position p, compared over n: the result is
+	 * decided at p when p < n, and is 0 otherwise.
+	 */
+	const size_t len = 33;
+	const std::string base(len, 'q');
+	std::vector<size_t> counts;
+	for (size_t n = 0; n <= len + 2; n++)
+		counts.push_back(n);
+	for (size_t k = 0; k < 4; k++)
+		counts.push_back(SIZE_MAX_N - k);
+
+	for (size_t p = 0; p < len; p++) {
+		std::string differs = base, shorter = base.substr(0, p);
+		differs[p] = 'r';
+		for (size_t n : counts) {
+			CAPTURE(p);
+			CAPTURE(n);
+			int decided = p < n;
+			CHECK(compare_placed(terminated(base), terminated(differs),
+			    n, AT_END) == decided * ('q' - 'r'));
+			CHECK(compare_placed(terminated(differs), terminated(base),
+			    n, AT_END) == decided * ('r' - 'q'));
+			CHECK(compare_placed(terminated(base), terminated(shorter),
+			    n, AT_END) == decided * 'q');
+			CHECK(compare_placed(terminated(shorter), terminated(base),
+			    n, AT_END) == decided * -'q');
+		}
+	}
+}
+
+TEST_CASE_FIXTURE(clean_reports, "every pair of short strings agrees with the model")
+{
+	/*
+	 * All strings of up to three bytes over an alphabet that holds the
+	 * zero byte, the byte values on either side of 0x80, and the
+	 * extremes.  Zero bytes inside a string end it early.
+	 */
+	const unsigned char alphabet[] = { 0x00, 0x01, 'a', 0x7f, 0x80, 0xff };
+	const size_t counts[] = { 0, 1, 2, 3, 4, 5, SIZE_MAX_N };
+
+	std::vector<std::vector<unsigned char>> strings = { {} };
+	for (size_t from = 0; from < strings.size(); from++) {
+		if (strings[from].size() == 3)
+			continue;
+		for (unsigned char c : alphabet) {
+			std::vector<unsigned char> s = strings[from];
+			s.push_back(c);
+			strings.push_back(s);
+		}
+	}
+	REQUIRE(strings.size() == 1 + 6 + 36 + 216);
+	for (std::vector<unsigned char> &s : strings)
+		s.push_back(0);
+
+	size_t mismatches = 0;
+	for (const std::vector<unsigned char> &a : strings) {
+		for (const std::vector<unsigned char> &b : strings) {
+			for (size_t n : counts) {
+				int expected = model(a.data(), b.data(), n);
+				int got = teskns_strncmp(
+				    reinterpret_cast<const char *>(a.data()),
+				    reinterpret_cast<const char *>(b.data()), n);
+				if (got != expected && mismatches++ < 10) {
+					CAPTURE(std::string(a.begin(), a.end()));
+					CAPTURE(std::string(b.begin(), b.end()));
+					CAPTURE(n);
+					CHECK(got == expected);
+				}
+			}
+		}
+	}
+	CHECK(mismatches == 0);
+	CHECK(reports.empty());
+}
+
+/* --- Reads ------------------------------------------------------------ */
+
+TEST_CASE_FIXTURE(clean_reports, "reads stop at the zero byte of either string")
+{
+	/*
+	 * Each string's terminator is the last readable byte before a guard;
+	 * lengths vary the alignment of the start.  The other string may go
+	 * on: the routine must decide at the shorter one's zero byte.
+	 */
+	std::vector<size_t> lengths;
+	for (size_t len = 0; len <= 40; len++)
+		lengths.push_back(len);
+	for (size_t len : { 63, 64, 65, 255, 256, 1023, 4095, 4096, 4097 })
+		lengths.push_back(len);
+
+	for (size_t len : lengths) {
+		CAPTURE(len);
+		std::string s(len, 'k');
+		for (size_t i = 0; i < len; i++)
+			s[i] = char('a' + i % 26);
+		const std::string longer = s + 'z' + s;
+
+		for (size_t n : { len + 1, len + 7, SIZE_MAX_N }) {
+			CAPTURE(n);
+			CHECK(compare_placed(terminated(s), terminated(s), n,
+			    AT_END) == 0);
+			CHECK(compare_placed(terminated(s), terminated(longer), n,
+			    AT_END) == -'z');
+			CHECK(compare_placed(terminated(longer), terminated(s), n,
+			    AT_END) == 'z');
+		}
+	}
+}
+
+TEST_CASE_FIXTURE(clean_reports, "reads stop after n bytes when no zero byte comes first")
+{
+	/*
+	 * Runs of exactly n bytes with no zero byte among them, each ending at
+	 * a guard, for each argument: the routine reads exactly n bytes and
+	 * decides on the last one.
+	 */
+	for (size_t n = 1; n <= 70; n++) {
+		CAPTURE(n);
+		std::string run(n, 'm');
+		for (size_t i = 0; i < n; i++)
+			run[i] = char(0x80 + i % 100);
+		std::string last_differs = run;
+		last_differs[n - 1] = char(last_differs[n - 1] + 1);
+
+		CHECK(compare_placed(run, run, n, AT_END) == 0);
+		CHECK(compare_placed(run, last_differs, n, AT_END) == -1);
+		CHECK(compare_placed(last_differs, run, n, AT_END) == 1);
+		/* one run reaches the guard, the other goes on */
+		CHECK(compare_placed(run, run + "tail", n, AT_END) == 0);
+		CHECK(compare_placed(run + "tail", run, n, AT_END) == 0);
+	}
+	/* a long run through many four-byte steps, for each argument */
+	const size_t n = region(1).capacity();
+	const std::string page_run(n, 'w');
+	CHECK(compare_placed(page_run, page_run, n, AT_END) == 0);
+}
+
+TEST_CASE_FIXTURE(clean_reports, "n of 0 reads nothing at all")
+{
+	const char *gone1 = region(1).inaccessible();
+	const char *gone2 = region(2).inaccessible();
+
+	CHECK(teskns_strncmp(gone1, gone2, 0) == 0);
+	CHECK(teskns_strncmp(gone2, gone1, 0) == 0);
+	CHECK(teskns_strncmp(gone1, gone1, 0) == 0);
+	CHECK(reports.empty());
+}
+
+/* --- Null pointers ---------------------------------------------------- */
+
+namespace {
+
+const char *const FORMAT =
+    "kernel %sassertion \"%s\" failed: file \"%s\", line %d ";
+const char *const SOURCE =
+    "/usr/src/lib/libtesk/../../sys/tesk/../lib/libkern/../../../"
+    "common/lib/libc/string/strncmp";
+
+struct expected_report {
+	const char *condition;
+	int line;
+};
+
+const expected_report ON_S1 = { "s1 != ((void *)0)", 52 };
+const expected_report ON_S2 = { "s2 != ((void *)0)", 53 };
+
+void
+check_report(const report &got, const expected_report &want)
+{
+	CHECK(got.format == FORMAT);
+	CHECK(got.word == "");
+	CHECK(got.condition == want.condition);
+	CHECK(got.file == SOURCE);
+	CHECK(got.line == want.line);
+	CHECK(got.text == std::string("kernel assertion \"") + want.condition +
+	    "\" failed: file \"" + SOURCE + "\", line " +
+	    std::to_string(want.line) + " ");
+}
+
+} // namespace
+
+TEST_CASE_FIXTURE(clean_reports, "a null pointer is reported, s1 first, before n is looked at")
+{
+	/* The non-null side is the empty string or "abc", against a guard. */
+	struct row {
+		bool null1, null2;
+		const char *other;	/* the non-null string, if any */
+		size_t n;
+		int expected;
+		std::vector<expected_report> reports;
+	};
+	const row rows[] = {
+		{ true, false, "abc", 0, 0, { ON_S1 } },
+		{ false, true, "abc", 0, 0, { ON_S2 } },
+		{ true, true, nullptr, 0, 0, { ON_S1, ON_S2 } },
+		/* after the report, a null string compares as the empty one */
+		{ true, false, "abc", 5, -'a', { ON_S1 } },
+		{ false, true, "abc", 5, 'a', { ON_S2 } },
+		{ true, false, "abc", SIZE_MAX_N, -'a', { ON_S1 } },
+		{ false, true, "\xff", 1, 255, { ON_S2 } },
+		{ true, false, "", 3, 0, { ON_S1 } },
+		{ false, true, "", 3, 0, { ON_S2 } },
+		{ true, true, nullptr, 5, 0, { ON_S1, ON_S2 } },
+	};
+
+	for (const row &r : rows) {
+		CAPTURE(r.null1);
+		CAPTURE(r.null2);
+		CAPTURE(r.n);
+		reports.clear();
+		/* only the first byte of the other string may be read */
+		const char *other = r.other ?
+		    place(1, std::string(r.other, 1), AT_END) : nullptr;
+		const char *s1 = r.null1 ? nullptr : other;
+		const char *s2 = r.null2 ? nullptr : other;
+
+		CHECK(teskns_strncmp(s1, s2, r.n) == r.expected);
+		REQUIRE(reports.size() == r.reports.size());
+		for (size_t i = 0; i < reports.size(); i++)
+			check_report(reports[i], r.reports[i]);
+	}
+}

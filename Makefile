@@ -2,6 +2,7 @@
 #
 #   make                 build obj/lib/libtesk/libtesk.a
 #   make check           run every test suite, on the host and the target
+#   make bench           instruction counts on the target, timings on the host
 #   make clean           remove the output folder
 #
 # Variables, as in kernel builds:
@@ -20,9 +21,10 @@ export CROSS_COMPILE O V
 # Packages for building the library, and for testing it.
 BUILD_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu
 CHECK_PACKAGES	:= $(BUILD_PACKAGES) g++ qemu-user doctest-dev
+BENCH_PACKAGES	:= $(CHECK_PACKAGES) libbenchmark-dev
 
 SUBMAKE		:= $(MAKE) --no-print-directory
-Q		:= $(if $(filter 1,$(V)),,@)
+include scripts/Makefile.include
 
 all: build-deps
 	$(Q)$(SUBMAKE) -C lib/libtesk
@@ -30,13 +32,19 @@ all: build-deps
 check: check-deps all
 	$(Q)$(SUBMAKE) -C tests check
 
+bench: bench-deps all
+	$(Q)$(SUBMAKE) -C bench bench
+
 build-deps:
 	@scripts/need-packages $(BUILD_PACKAGES)
 
 check-deps:
 	@scripts/need-packages $(CHECK_PACKAGES)
 
+bench-deps:
+	@scripts/need-packages $(BENCH_PACKAGES)
+
 clean:
 	rm -rf $(O)
 
-.PHONY: all check clean build-deps check-deps
+.PHONY: all check bench clean build-deps check-deps bench-deps

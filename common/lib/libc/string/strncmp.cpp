@@ -66,7 +66,8 @@ strncmp(const char *s1, const char *s2, size_t n)
 {
 	if (__predict_false(s1 == NULL || s2 == NULL))
 		return strncmp_nullarg(s1, s2, n);
-	if (n == 0)
+	/* Rare; its return kept out of line costs the other calls nothing. */
+	if (__predict_false(n == 0))
 		return 0;
 
 	const unsigned char *p1 = (const unsigned char *)s1;
@@ -76,8 +77,9 @@ strncmp(const char *s1, const char *s2, size_t n)
 
 	/*
 	 * Position 0 on its own: most comparisons of names are decided
-	 * there, and from here on p1 and p2 point at the last byte compared,
-	 * so each step below is a load with update.
+	 * there.  From here on p1 and p2 point at the last byte compared, so
+	 * the steps below fold the pointer increments into their loads
+	 * (displacements, and one load with update per trip).
 	 */
 	if (c1 != c2 || c1 == 0 || --n == 0)
 		return (int)(c1 - c2);

@@ -6,15 +6,13 @@
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include "doctest.h"
 
+#include "guarded_region.h"
+#include "recorded_reports.h"
+#include "strncmp_model.h"
+
 #include <libtesk.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,117 +20,9 @@ namespace {
 
 const size_t SIZE_MAX_N = SIZE_MAX;
 
-/* --- Recording assertion routine ----------------------------------- */
-
-struct report {
-	std::string format;
-	std::string word;
-	std::string condition;
-	std::string file;
-	int line;
-	std::string text;	/* the report as the format renders it */
-};
-
-std::vector<report> reports;
-
-} // namespace
-
-extern "C" void
-teskns_kern_assert(const char *fmt, ...)
-{
-	report r;
-	va_list ap;
-
-	va_start(ap, fmt);
-	r.format = fmt;
-	r.word = va_arg(ap, const char *);
-	r.condition = va_arg(ap, const char *);
-	r.file = va_arg(ap, const char *);
-	r.line = va_arg(ap, int);
-	va_end(ap);
-
-	char text[512];
-	va_start(ap, fmt);
-	vsnprintf(text, sizeof text, fmt, ap);
-	va_end(ap);
-	r.text = text;
-
-	reports.push_back(r);
-}
-
-namespace {
-
 /* Starts each test with no report recorded. */
 struct clean_reports {
 	clean_reports() { reports.clear(); }
-};
-
-/* --- Guarded placement ---------------------------------------------- */
-
-/*
- * A run of pages between two inaccessible ones.  Bytes placed at the end
- * have the upper guard right behind them; bytes placed at the start have
- * the lower guard right before them: a read one byte out of bounds either
- * way faults.  The placed bytes are read-only while compared, so a write
- * faults too.
- */
-class guarded_region {
-public:
-	explicit guarded_region(size_t pages)
-	    : page_(size_t(sysconf(_SC_PAGESIZE))), size_(pages * page_)
-	{
-		void *p = mmap(nullptr, size_ + 2 * page_, PROT_NONE,
-		    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		REQUIRE(p != MAP_FAILED);
-		base_ = static_cast<unsigned char *>(p);
-		protect(PROT_READ);
-	}
-	~guarded_region() { munmap(base_, size_ + 2 * page_); }
-	guarded_region(const guarded_region &) = delete;
-	guarded_region &operator=(const guarded_region &) = delete;
-
-	/* The last placed byte is the last readable one. */
-	const char *at_end(const void *bytes, size_t len)
-	{
-		return place(data() + size_ - len, bytes, len);
-	}
-
-	/* The first placed byte is the first readable one. */
-	const char *at_start(const void *bytes, size_t len)
-	{
-		return place(data(), bytes, len);
-	}
-
-	/* An address in the upper guard page: any read there faults. */
-	const char *inaccessible() const
-	{
-		return reinterpret_cast<const char *>(data() + size_);
-	}
-
-	size_t capacity() const { return size_; }
-
-private:
-	unsigned char *data() const { return base_ + page_; }
-
-	void protect(int prot)
-	{
-		REQUIRE(mprotect(data(), size_, prot) == 0);
-	}
-
-	const char *place(unsigned char *at, const void *bytes, size_t len)
-	{
-		REQUIRE(len <= size_);
-		protect(PROT_READ | PROT_WRITE);
-		memset(data(), 0x5a, size_);
-		if (len != 0)
-			memcpy(at, bytes, len);
-		protect(PROT_READ);
-		return reinterpret_cast<const char *>(at);
-	}
-
-	unsigned char *base_;
-	size_t page_;
-	size_t size_;
 };
 
 /* One region for each argument, so both strings can end at a guard. */
@@ -182,19 +72,6 @@ compare_placed(const std::string &b1, const std::string &b2, size_t n,
 	int r = teskns_strncmp(s1, s2, n);
 	CHECK(reports.empty());
 	return r;
-}
-
-/* The comparison one position at a time, as the routine must behave. */
-int
-model(const unsigned char *a, const unsigned char *b, size_t n)
-{
-	for (size_t i = 0; i < n; i++) {
-		if (a[i] != b[i])
-			return a[i] - b[i];
-		if (a[i] == 0)
-			return 0;
-	}
-	return 0;
 }
 
 } // namespace
@@ -322,7 +199,7 @@ TEST_CASE_FIXTURE(clean_reports, "every pair of short strings agrees with the mo
 	for (const std::vector<unsigned char> &a : strings) {
 		for (const std::vector<unsigned char> &b : strings) {
 			for (size_t n : counts) {
-				int expected = model(a.data(), b.data(), n);
+				int expected = strncmp_model(a.data(), b.data(), n);
 				int got = teskns_strncmp(
 				    reinterpret_cast<const char *>(a.data()),
 				    reinterpret_cast<const char *>(b.data()), n);

@@ -1,0 +1,57 @@
+/*
+ * A C caller of the installed library, built against the installed header
+ * and archive as pkg-config gives them.  It uses the C library's strncmp
+ * too: the library's prefixed names cannot clash with it.
+ */
+#include <libtesk.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+static int reports;
+static char last_report[512];
+
+void
+teskns_kern_assert(const char *fmt, ...)
+{
+	va_list ap;
+
+	va_start(ap, fmt);
+	vsnprintf(last_report, sizeof last_report, fmt, ap);
+	va_end(ap);
+	reports++;
+}
+
+static int passed, failed;
+
+static void
+check(int ok, const char *what)
+{
+	printf("%s  %s\n", ok ? "ok  " : "FAIL", what);
+	if (ok)
+		passed++;
+	else
+		failed++;
+}
+
+int
+main(void)
+{
+	check(teskns_strncmp("abc", "abd", 3) == -1, "abc < abd");
+	check(teskns_strncmp("abc", "abd", 2) == 0, "ab == ab");
+	check(teskns_strncmp("abc", "ab", 10) == 99, "abc - ab is 'c'");
+	check(teskns_strncmp("\xff", "\x01", 1) == 254, "bytes are unsigned");
+	check(strncmp("abc", "abd", 3) < 0, "the C library's strncmp still answers");
+	check(reports == 0, "no report for valid pointers");
+
+	check(teskns_strncmp(NULL, "abc", 5) == -97, "a null s1 compares as empty");
+	check(reports == 1 && strcmp(last_report,
+	    "kernel assertion \"s1 != ((void *)0)\" failed: file "
+	    "\"/usr/src/lib/libtesk/../../sys/tesk/../lib/libkern/../../../"
+	    "common/lib/libc/string/strncmp\", line 52 ") == 0,
+	    "the report on s1");
+
+	printf("install caller: %d passed, %d failed\n", passed, failed);
+	return failed != 0;
+}

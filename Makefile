@@ -3,37 +3,58 @@
 #   make                 build obj/lib/libtesk/libtesk.a
 #   make check           run every test suite, on the host and the target
 #   make bench           instruction counts on the target, timings on the host
+#   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
+#   make install         install libtesk.a, libtesk.h and libtesk.pc
 #   make clean           remove the output folder
 #
 # Variables, as in kernel builds:
 #   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-)
 #   O=dir                output folder (default obj)
 #   V=1                  show the commands
+#   COMPILER=clang       build with clang instead of gcc, into $(O)/clang;
+#                        "make check" tests both unless COMPILER is given
+#   DESTDIR=, PREFIX=    where "make install" puts the files (/usr/local)
 #
-# On a Debian machine the build installs the packages it needs when run as
-# root, and otherwise says which ones to install.
+# On a Debian machine each target installs the packages it needs when run
+# as root, and otherwise says which ones to install.
 
 CROSS_COMPILE	?= powerpc-linux-gnu-
 O		?= obj
 override O	:= $(abspath $(O))
-export CROSS_COMPILE O V
+COMPILER	?= gcc
+ifeq ($(origin COMPILER),command line)
+COMPILERS	:= $(COMPILER)
+else
+COMPILERS	:= gcc clang
+endif
+export CROSS_COMPILE O V COMPILERS
 
-# Packages for building the library, and for testing it.
-BUILD_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu
-CHECK_PACKAGES	:= $(BUILD_PACKAGES) g++ qemu-user doctest-dev
+include scripts/Makefile.include
+SUBMAKE		:= $(MAKE) --no-print-directory
+LIBMAKE		:= $(SUBMAKE) -C lib/libtesk COMPILER=$(COMPILER) \
+		   O=$(call compiler_O,$(COMPILER))
+
+# Packages for building the library, testing it and measuring it.
+BUILD_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu \
+		   $(if $(filter clang,$(COMPILER)),clang)
+CHECK_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu g++ \
+		   clang libclang-rt-14-dev qemu-user doctest-dev pkg-config
 BENCH_PACKAGES	:= $(CHECK_PACKAGES) libbenchmark-dev
 
-SUBMAKE		:= $(MAKE) --no-print-directory
-include scripts/Makefile.include
-
 all: build-deps
-	$(Q)$(SUBMAKE) -C lib/libtesk
+	$(Q)$(LIBMAKE)
 
-check: check-deps all
+install: build-deps
+	$(Q)$(LIBMAKE) install
+
+check: check-deps
 	$(Q)$(SUBMAKE) -C tests check
 
-bench: bench-deps all
+bench: bench-deps
 	$(Q)$(SUBMAKE) -C bench bench
+
+fuzz: check-deps
+	$(Q)$(SUBMAKE) -C tests fuzz
 
 build-deps:
 	@scripts/need-packages $(BUILD_PACKAGES)
@@ -47,4 +68,4 @@ bench-deps:
 clean:
 	rm -rf $(O)
 
-.PHONY: all check bench clean build-deps check-deps bench-deps
+.PHONY: all install check bench fuzz clean build-deps check-deps bench-deps

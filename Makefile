@@ -35,10 +35,10 @@ LIBMAKE		:= $(SUBMAKE) -C lib/libtesk COMPILER=$(COMPILER) \
 		   O=$(call compiler_O,$(COMPILER))
 
 # Packages for building the library, testing it and measuring it.
-BUILD_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu \
-		   $(if $(filter clang,$(COMPILER)),clang)
-CHECK_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu g++ \
-		   clang libclang-rt-14-dev qemu-user doctest-dev pkg-config
+CROSS_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu
+BUILD_PACKAGES	:= $(CROSS_PACKAGES) $(if $(filter clang,$(COMPILER)),clang)
+CHECK_PACKAGES	:= $(CROSS_PACKAGES) g++ clang libclang-rt-14-dev qemu-user \
+		   doctest-dev pkg-config
 BENCH_PACKAGES	:= $(CHECK_PACKAGES) libbenchmark-dev
 
 all: build-deps

@@ -72,8 +72,8 @@ strncmp(const char *s1, const char *s2, size_t n)
 
 	const unsigned char *p1 = (const unsigned char *)s1;
 	const unsigned char *p2 = (const unsigned char *)s2;
-	unsigned int c1 = *p1;
-	unsigned int c2 = *p2;
+	int c1 = *p1;
+	int c2 = *p2;
 
 	/*
 	 * Position 0 on its own: most comparisons of names are decided
@@ -82,7 +82,7 @@ strncmp(const char *s1, const char *s2, size_t n)
 	 * (displacements, and one load with update per trip).
 	 */
 	if (c1 != c2 || c1 == 0 || --n == 0)
-		return (int)(c1 - c2);
+		return c1 - c2;
 
 	/* Load the next pair; true while the strings go on equal. */
 	auto next = [&]() {
@@ -97,11 +97,11 @@ strncmp(const char *s1, const char *s2, size_t n)
 	 */
 	for (size_t blocks = n >> 2; blocks-- != 0;) {
 		if (!next() || !next() || !next() || !next())
-			return (int)(c1 - c2);
+			return c1 - c2;
 	}
 	for (n &= 3; n != 0; n--) {
 		if (!next())
-			return (int)(c1 - c2);
+			return c1 - c2;
 	}
 	return 0;
 }

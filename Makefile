@@ -5,34 +5,29 @@
 #   make bench           instruction counts on the target, timings on the host
 #   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
 #   make install         install libtesk.a, libtesk.h and libtesk.pc
-#   make clean           remove the output folder
+#   make clean           remove what the build wrote below O
 #
 # Variables, as in kernel builds:
 #   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-)
-#   O=dir                output folder (default obj)
+#   O=dir                output folder, relative or absolute (default obj)
 #   V=1                  show the commands
 #   COMPILER=clang       build with clang instead of gcc, into $(O)/clang;
 #                        "make check" tests both unless COMPILER is given
+#   KCXXFLAGS=, KCFLAGS= extra flags for the library's C++ and C sources
 #   DESTDIR=, PREFIX=    where "make install" puts the files (/usr/local)
 #
-# On a Debian machine each target installs the packages it needs when run
-# as root, and otherwise says which ones to install.
+# A change of any of them rebuilds what depends on it.  On a Debian
+# machine each target installs the packages it needs when run as root, and
+# otherwise says which ones to install.  "make -jN" reaches every sub-make.
 
-CROSS_COMPILE	?= powerpc-linux-gnu-
-O		?= obj
-override O	:= $(abspath $(O))
-COMPILER	?= gcc
+include scripts/Makefile.include
+include scripts/Makefile.toolchain
+
 ifeq ($(origin COMPILER),command line)
 COMPILERS	:= $(COMPILER)
 else
 COMPILERS	:= gcc clang
 endif
-export CROSS_COMPILE O V COMPILERS
-
-include scripts/Makefile.include
-SUBMAKE		:= $(MAKE) --no-print-directory
-LIBMAKE		:= $(SUBMAKE) -C lib/libtesk COMPILER=$(COMPILER) \
-		   O=$(call compiler_O,$(COMPILER))
 
 # Packages for building the library, testing it and measuring it.
 CROSS_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu
@@ -42,30 +37,31 @@ CHECK_PACKAGES	:= $(CROSS_PACKAGES) g++ clang libclang-rt-14-dev qemu-user \
 BENCH_PACKAGES	:= $(CHECK_PACKAGES) libbenchmark-dev
 
 all: build-deps
-	$(Q)$(LIBMAKE)
+	$(Q)$(MAKE) --no-print-directory -C lib/libtesk
 
 install: build-deps
-	$(Q)$(LIBMAKE) install
+	$(Q)$(MAKE) --no-print-directory -C lib/libtesk install
 
 check: check-deps
-	$(Q)$(SUBMAKE) -C tests check
+	$(Q)$(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)"
 
 bench: bench-deps
-	$(Q)$(SUBMAKE) -C bench bench
+	$(Q)$(MAKE) --no-print-directory -C bench bench
 
 fuzz: check-deps
-	$(Q)$(SUBMAKE) -C tests fuzz
+	$(Q)$(MAKE) --no-print-directory -C tests fuzz
 
 build-deps:
-	@scripts/need-packages $(BUILD_PACKAGES)
+	$(Q)scripts/need-packages $(BUILD_PACKAGES)
 
 check-deps:
-	@scripts/need-packages $(CHECK_PACKAGES)
+	$(Q)scripts/need-packages $(CHECK_PACKAGES)
 
 bench-deps:
-	@scripts/need-packages $(BENCH_PACKAGES)
+	$(Q)scripts/need-packages $(BENCH_PACKAGES)
 
+# Only what the build wrote: O itself goes only when nothing else is left.
 clean:
-	rm -rf $(O)
+	$(Q)scripts/remove-outputs $(O) $(OUTPUT_DIRS)
 
 .PHONY: all install check bench fuzz clean build-deps check-deps bench-deps

@@ -6,6 +6,7 @@
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include "doctest.h"
 
+#include "expected_reports.h"
 #include "guarded_region.h"
 #include "recorded_reports.h"
 #include "strncmp_model.h"
@@ -293,31 +294,26 @@ TEST_CASE_FIXTURE(clean_reports, "n of 0 reads nothing at all")
 
 namespace {
 
-const char *const FORMAT =
-    "kernel %sassertion \"%s\" failed: file \"%s\", line %d ";
-const char *const SOURCE =
-    "/usr/src/lib/libtesk/../../sys/tesk/../lib/libkern/../../../"
-    "common/lib/libc/string/strncmp";
-
 struct expected_report {
 	const char *condition;
 	int line;
+	const char *text;
 };
 
-const expected_report ON_S1 = { "s1 != ((void *)0)", 52 };
-const expected_report ON_S2 = { "s2 != ((void *)0)", 53 };
+const expected_report ON_S1 = { REPORT_ON_S1, REPORT_LINE_S1,
+    REPORT_TEXT(REPORT_ON_S1, REPORT_LINE_S1) };
+const expected_report ON_S2 = { REPORT_ON_S2, REPORT_LINE_S2,
+    REPORT_TEXT(REPORT_ON_S2, REPORT_LINE_S2) };
 
 void
 check_report(const report &got, const expected_report &want)
 {
-	CHECK(got.format == FORMAT);
+	CHECK(got.format == REPORT_FORMAT);
 	CHECK(got.word == "");
 	CHECK(got.condition == want.condition);
-	CHECK(got.file == SOURCE);
+	CHECK(got.file == REPORT_SOURCE);
 	CHECK(got.line == want.line);
-	CHECK(got.text == std::string("kernel assertion \"") + want.condition +
-	    "\" failed: file \"" + SOURCE + "\", line " +
-	    std::to_string(want.line) + " ");
+	CHECK(got.text == want.text);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
  * after n bytes.  Any read beyond what the routine may read faults; any
  * result or report that differs from the model aborts.
  */
+#include "../expected_reports.h"
 #include "../guarded_region.h"
 #include "../recorded_reports.h"
 #include "../strncmp_model.h"
@@ -26,10 +27,6 @@
 #include <string>
 
 namespace {
-
-const char *const SOURCE =
-    "/usr/src/lib/libtesk/../../sys/tesk/../lib/libkern/../../../"
-    "common/lib/libc/string/strncmp";
 
 [[noreturn]] void
 mismatch(const char *what)
@@ -50,8 +47,8 @@ place(guarded_region &r, const uint8_t *bytes, size_t len, size_t n)
 void
 check_report(const report &r, const char *condition, int line)
 {
-	if (r.format != "kernel %sassertion \"%s\" failed: file \"%s\", line %d " ||
-	    r.word != "" || r.condition != condition || r.file != SOURCE ||
+	if (r.format != REPORT_FORMAT ||
+	    r.word != "" || r.condition != condition || r.file != REPORT_SOURCE ||
 	    r.line != line)
 		mismatch("a report's values differ");
 }
@@ -93,8 +90,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		mismatch("the number of reports differs");
 	size_t i = 0;
 	if (!s1)
-		check_report(reports[i++], "s1 != ((void *)0)", 52);
+		check_report(reports[i++], REPORT_ON_S1, REPORT_LINE_S1);
 	if (!s2)
-		check_report(reports[i++], "s2 != ((void *)0)", 53);
+		check_report(reports[i++], REPORT_ON_S2, REPORT_LINE_S2);
 	return 0;
 }

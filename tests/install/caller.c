@@ -5,6 +5,8 @@
  */
 #include <libtesk.h>
 
+#include "expected_reports.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -47,9 +49,7 @@ main(void)
 
 	check(teskns_strncmp(NULL, "abc", 5) == -97, "a null s1 compares as empty");
 	check(reports == 1 && strcmp(last_report,
-	    "kernel assertion \"s1 != ((void *)0)\" failed: file "
-	    "\"/usr/src/lib/libtesk/../../sys/tesk/../lib/libkern/../../../"
-	    "common/lib/libc/string/strncmp\", line 52 ") == 0,
+	    REPORT_TEXT(REPORT_ON_S1, REPORT_LINE_S1)) == 0,
 	    "the report on s1");
 
 	printf("install caller: %d passed, %d failed\n", passed, failed);

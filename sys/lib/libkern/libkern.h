@@ -38,44 +38,17 @@ int strncmp(const char *s1, const char *s2, size_t n);
 	"kernel %sassertion \"%s\" failed: file \"%s\", line %d "
 
 /*
- * The source file an assertion stands in, as the compiler was given it
- * (the build maps the tree's root to /usr/src), without its suffix, so
- * that a report names the same file whether the source is C or C++.
- */
-#ifdef __cplusplus
-template <size_t N>
-struct __kassert_srcname {
-	char name[N] = {};
-
-	constexpr __kassert_srcname(const char (&path)[N])
-	{
-		size_t end = N - 1;
-
-		for (size_t i = N - 1; i > 0 && path[i - 1] != '/'; i--) {
-			if (path[i - 1] == '.') {
-				end = i - 1;
-				break;
-			}
-		}
-		for (size_t i = 0; i < end; i++)
-			name[i] = path[i];
-	}
-};
-
-#define __KASSERTFILE ([]() -> const char * {				\
-	static constexpr __kassert_srcname<sizeof(__FILE__)> __src(__FILE__); \
-	return __src.name;						\
-}())
-#else
-#define __KASSERTFILE __FILE__
-#endif
-
-/*
+ * The file an assertion stands in is __FILE__: the build maps it to
+ * the path the compiler was given, with the tree's root shown as /usr/src
+ * and without the source's suffix, so that a report names the same file
+ * whether the source is C or C++.  Being one string literal, it is kept
+ * once per object however many assertions the file holds.
+ *
  * KASSERT expands its argument before turning it into text, so the report
  * shows the condition as compiled: "s1 != ((void *)0)" for s1 != NULL.
  */
 #define KASSERT(e)	__KASSERT(e)
 #define __KASSERT(e)	(__predict_true(e) ? (void)0 :			\
-	kern_assert(__KASSERTSTR, "", #e, __KASSERTFILE, __LINE__))
+	kern_assert(__KASSERTSTR, "", #e, __FILE__, __LINE__))
 
 #endif /* !_LIB_LIBKERN_LIBKERN_H_ */

@@ -1,10 +1,11 @@
 # libtesk: kernel support routines, built for 32-bit big-endian PowerPC.
 #
-#   make                 build obj/lib/libtesk/libtesk.a
+#   make                 build obj/lib/libtesk/libtesk.a and libtesk.so
 #   make check           run every test suite, on the host and the target
 #   make bench           instruction counts on the target, timings on the host
 #   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
-#   make install         install libtesk.a, libtesk.h and libtesk.pc
+#   make install         install the archive, the shared object, the header,
+#                        libtesk.pc and the manual page
 #   make clean           remove what the build wrote below O
 #
 # Variables, as in kernel builds:
@@ -33,7 +34,7 @@ endif
 CROSS_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu
 BUILD_PACKAGES	:= $(CROSS_PACKAGES) $(if $(filter clang,$(COMPILER)),clang)
 CHECK_PACKAGES	:= $(CROSS_PACKAGES) g++ clang libclang-rt-14-dev qemu-user \
-		   doctest-dev pkg-config
+		   doctest-dev pkg-config mandoc
 BENCH_PACKAGES	:= $(CHECK_PACKAGES) libbenchmark-dev
 
 all: build-deps

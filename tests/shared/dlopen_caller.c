@@ -1,0 +1,97 @@
+/*
+ * A program that is not linked against libtesk: it opens the shared
+ * object given as its argument with dlopen, finds teskns_strncmp with
+ * dlsym, and checks that the library's reports reach this program's own
+ * teskns_kern_assert, exported to the library with -rdynamic.  No other
+ * symbol of the library may be found.
+ */
+#include <dlfcn.h>
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "expected_reports.h"
+
+static int reports;
+static char last_report[512];
+
+void teskns_kern_assert(const char *fmt, ...);
+
+void
+teskns_kern_assert(const char *fmt, ...)
+{
+	va_list ap;
+
+	va_start(ap, fmt);
+	if (strcmp(fmt, REPORT_FORMAT) != 0)
+		snprintf(last_report, sizeof last_report, "(another format)");
+	else
+		vsnprintf(last_report, sizeof last_report, fmt, ap);
+	va_end(ap);
+	reports++;
+}
+
+static int passed, failed;
+
+static void
+check(int ok, const char *what)
+{
+	printf("%s  %s\n", ok ? "ok  " : "FAIL", what);
+	if (ok)
+		passed++;
+	else
+		failed++;
+}
+
+typedef int strncmp_fn(const char *, const char *, size_t);
+
+int
+main(int argc, char **argv)
+{
+	/* Names the library holds or could have leaked, as local or plain. */
+	static const char *const hidden[] = {
+		"strncmp", "kern_assert", "strncmp_nullarg",
+		"teskns_strncmp_nullarg",
+		"_ZL15strncmp_nullargPKcS0_j", "_ZL15strncmp_nullargPKcS0_m",
+		"teskns__ZL15strncmp_nullargPKcS0_j",
+		"teskns__ZL15strncmp_nullargPKcS0_m",
+	};
+	void *lib;
+	strncmp_fn *fn;
+	size_t i;
+
+	if (argc != 2) {
+		fprintf(stderr, "usage: dlopen_caller LIBRARY\n");
+		return 2;
+	}
+	lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+	check(lib != NULL, "dlopen finds the library and resolves it at once");
+	if (lib == NULL) {
+		fprintf(stderr, "%s\n", dlerror());
+		printf("dlopen caller: %d passed, %d failed\n", passed, failed);
+		return 1;
+	}
+	*(void **)&fn = dlsym(lib, "teskns_strncmp");
+	check(fn != NULL, "dlsym finds teskns_strncmp");
+	if (fn != NULL) {
+		check(fn("abc", "abd", 3) == -1, "abc < abd");
+		check(fn("abc", "ab", 10) == 99, "abc - ab is 'c'");
+		check(fn("\xff", "\x01", 1) == 254, "bytes are unsigned");
+		check(reports == 0, "no report for valid pointers");
+		check(fn("abc", NULL, 5) == 'a', "a null s2 compares as empty");
+		check(reports == 1 && strcmp(last_report,
+		    REPORT_TEXT(REPORT_ON_S2, REPORT_LINE_S2)) == 0,
+		    "the report on s2 reaches the program's teskns_kern_assert");
+	}
+	for (i = 0; i < sizeof hidden / sizeof hidden[0]; i++) {
+		char what[128];
+
+		snprintf(what, sizeof what, "dlsym finds no %s", hidden[i]);
+		check(dlsym(lib, hidden[i]) == NULL, what);
+	}
+	check(dlclose(lib) == 0, "dlclose");
+
+	printf("dlopen caller: %d passed, %d failed\n", passed, failed);
+	return failed != 0;
+}

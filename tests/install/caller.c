@@ -5,6 +5,7 @@
  */
 #include <libtesk.h>
 
+#include "c_checks.h"
 #include "expected_reports.h"
 
 #include <stdarg.h>
@@ -23,18 +24,6 @@ teskns_kern_assert(const char *fmt, ...)
 	vsnprintf(last_report, sizeof last_report, fmt, ap);
 	va_end(ap);
 	reports++;
-}
-
-static int passed, failed;
-
-static void
-check(int ok, const char *what)
-{
-	printf("%s  %s\n", ok ? "ok  " : "FAIL", what);
-	if (ok)
-		passed++;
-	else
-		failed++;
 }
 
 int

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "c_checks.h"
 #include "expected_reports.h"
 
 static int reports;
@@ -30,18 +31,6 @@ teskns_kern_assert(const char *fmt, ...)
 		vsnprintf(last_report, sizeof last_report, fmt, ap);
 	va_end(ap);
 	reports++;
-}
-
-static int passed, failed;
-
-static void
-check(int ok, const char *what)
-{
-	printf("%s  %s\n", ok ? "ok  " : "FAIL", what);
-	if (ok)
-		passed++;
-	else
-		failed++;
 }
 
 typedef int strncmp_fn(const char *, const char *, size_t);

@@ -9,6 +9,7 @@
 #include <libtesk.h>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +51,19 @@ run(benchmark::State &state, bench::strncmp_fn fn, size_t c)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bc.bytes));
 }
 
-/* Keeps each run's time per call, for the table of ratios. */
+/*
+ * Keeps each run's time per call, for the table of ratios.  Its report is
+ * coloured only on a terminal: a reporter of the program's own does not
+ * follow --benchmark_color, so it asks itself.
+ */
 class table_reporter : public benchmark::ConsoleReporter {
 public:
 	std::map<std::string, double> ns;
+
+	table_reporter()
+	    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular)
+	{
+	}
 
 	void ReportRuns(const std::vector<Run> &runs) override
 	{

@@ -23,7 +23,7 @@
 #define REPORT_TEXT(condition, line) \
 	"kernel assertion \"" condition "\" failed: file \"" REPORT_SOURCE \
 	"\", line " REPORT_NUMBER(line) " "
-#define REPORT_NUMBER(line)	REPORT_DIGITS(line)
-#define REPORT_DIGITS(line)	#line
+/* A separate step, so that a macro naming the line expands first. */
+#define REPORT_NUMBER(line)	#line
 
 #endif /* !EXPECTED_REPORTS_H */

@@ -1,4 +1,5 @@
-# libtesk: kernel support routines, built for 32-bit big-endian PowerPC.
+# libtesk: kernel support routines, built for 32-bit big-endian PowerPC
+# and any other target with a GNU cross toolchain.
 #
 #   make                 build obj/lib/libtesk/libtesk.a and libtesk.so
 #   make check           run every test suite, on the host and the target
@@ -9,7 +10,12 @@
 #   make clean           remove what the build wrote below O
 #
 # Variables, as in kernel builds:
-#   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-)
+#   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-);
+#                        empty builds for the host
+#   PORTS=...            further prefixes "make check" tests, each into
+#                        $(O)/ports/<triplet> (default, with the default
+#                        CROSS_COMPILE: s390x-linux-gnu- aarch64-linux-gnu-;
+#                        otherwise none); PORTS= tests CROSS_COMPILE alone
 #   O=dir                output folder, relative or absolute (default obj)
 #   V=1                  show the commands
 #   COMPILER=clang       build with clang instead of gcc, into $(O)/clang;
@@ -18,8 +24,9 @@
 #   DESTDIR=, PREFIX=    where "make install" puts the files (/usr/local)
 #
 # A change of any of them rebuilds what depends on it.  On a Debian
-# machine each target installs the packages it needs when run as root, and
-# otherwise says which ones to install.  "make -jN" reaches every sub-make.
+# machine each target installs the packages it needs when run as root
+# (the cross toolchain and emulator that the prefix names among them),
+# and otherwise says which ones to install.  "make -jN" reaches every sub-make.
 
 include scripts/Makefile.include
 include scripts/Makefile.toolchain
@@ -30,12 +37,21 @@ else
 COMPILERS	:= gcc clang
 endif
 
-# Packages for building the library, testing it and measuring it.
-CROSS_PACKAGES	:= g++-powerpc-linux-gnu binutils-powerpc-linux-gnu
-BUILD_PACKAGES	:= $(CROSS_PACKAGES) $(if $(filter clang,$(COMPILER)),clang)
-CHECK_PACKAGES	:= $(CROSS_PACKAGES) g++ clang libclang-rt-14-dev qemu-user \
-		   doctest-dev pkg-config mandoc
-BENCH_PACKAGES	:= $(CHECK_PACKAGES) libbenchmark-dev
+# What each step needs, as scripts/need-packages takes it: a command and
+# the Debian package that provides it, or a package.  The cross toolchain
+# and the emulator follow from each target's prefix.
+CHECKED_TARGETS	:= $(CROSS_COMPILE) $(PORTS)
+BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
+		   $(if $(filter clang,$(COMPILER)),clang:clang)
+CHECK_NEEDS	:= $(foreach t,$(CHECKED_TARGETS),$(call target_run_needs,$(t))) \
+		   g++:g++ clang:clang libclang-rt-14-dev doctest-dev \
+		   pkg-config:pkg-config mandoc:mandoc
+BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE)) g++:g++ \
+		   $(if $(filter clang,$(COMPILER)),clang:clang) \
+		   libbenchmark-dev gnuplot:gnuplot-nox
+
+# The checks read each target's object format from scripts/target-facts.
+unknown_targets	:= $(strip $(foreach t,$(CHECKED_TARGETS),$(if $(filter no,$(call target_fact,$(t),known)),$(t))))
 
 all: build-deps
 	$(Q)$(MAKE) --no-print-directory -C lib/libtesk
@@ -44,7 +60,8 @@ install: build-deps
 	$(Q)$(MAKE) --no-print-directory -C lib/libtesk install
 
 check: check-deps
-	$(Q)$(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)"
+	$(Q)$(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)" \
+		PORTS="$(PORTS)"
 
 bench: bench-deps
 	$(Q)$(MAKE) --no-print-directory -C bench bench
@@ -53,13 +70,16 @@ fuzz: check-deps
 	$(Q)$(MAKE) --no-print-directory -C tests fuzz
 
 build-deps:
-	$(Q)scripts/need-packages $(BUILD_PACKAGES)
+	$(Q)scripts/need-packages $(BUILD_NEEDS)
 
 check-deps:
-	$(Q)scripts/need-packages $(CHECK_PACKAGES)
+ifneq ($(unknown_targets),)
+	@echo "make check: scripts/target-facts does not know the target of $(unknown_targets): add its object format there" >&2; exit 1
+endif
+	$(Q)scripts/need-packages $(CHECK_NEEDS)
 
 bench-deps:
-	$(Q)scripts/need-packages $(BENCH_PACKAGES)
+	$(Q)scripts/need-packages $(BENCH_NEEDS)
 
 # Only what the build wrote: O itself goes only when nothing else is left.
 clean:

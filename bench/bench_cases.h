@@ -1,6 +1,6 @@
 /*
- * The benchmark's cases, shared by the instruction counts on the target
- * and the timings on the host.
+ * The benchmark's implementations and cases, shared by the instruction
+ * counts on the target and the timings on the host.
  */
 #ifndef BENCH_CASES_H
 #define BENCH_CASES_H
@@ -9,11 +9,26 @@
 #include <cstdint>
 #include <cstring>
 
+#include <libtesk.h>
+
 extern "C" int baseline_strncmp(const char *s1, const char *s2, size_t n);
 
 namespace bench {
 
 typedef int (*strncmp_fn)(const char *, const char *, size_t);
+
+/* The library, the textbook baseline and the C library, in that order. */
+struct impl {
+	const char *name;
+	strncmp_fn fn;
+};
+
+const impl impls[] = {
+	{ "libtesk", teskns_strncmp },
+	{ "baseline", baseline_strncmp },
+	{ "libc", strncmp },
+};
+const size_t nimpls = sizeof impls / sizeof impls[0];
 
 struct bench_case {
 	const char *name;

@@ -6,8 +6,6 @@
  */
 #include "bench_cases.h"
 
-#include <libtesk.h>
-
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,18 +22,6 @@ teskns_kern_assert(const char *, ...)
 }
 
 namespace {
-
-struct impl {
-	const char *name;
-	bench::strncmp_fn fn;
-};
-
-const impl impls[] = {
-	{ "libtesk", teskns_strncmp },
-	{ "baseline", baseline_strncmp },
-	{ "libc", strncmp },
-};
-const size_t nimpls = sizeof impls / sizeof impls[0];
 
 alignas(16) char b1[bench::ncases][bench::BUFSIZE];
 alignas(16) char b2[bench::ncases][bench::BUFSIZE];
@@ -76,7 +62,7 @@ public:
 std::string
 bench_name(size_t i, size_t c)
 {
-	return std::string(impls[i].name) + "/" + bench::cases[c].name;
+	return std::string(bench::impls[i].name) + "/" + bench::cases[c].name;
 }
 
 } // namespace
@@ -86,9 +72,9 @@ main(int argc, char **argv)
 {
 	for (size_t c = 0; c < bench::ncases; c++) {
 		bench::fill(bench::cases[c], b1[c], b2[c]);
-		for (size_t i = 0; i < nimpls; i++)
+		for (size_t i = 0; i < bench::nimpls; i++)
 			benchmark::RegisterBenchmark(bench_name(i, c).c_str(), run,
-			    impls[i].fn, c);
+			    bench::impls[i].fn, c);
 	}
 	benchmark::Initialize(&argc, argv);
 	table_reporter reporter;
@@ -97,8 +83,8 @@ main(int argc, char **argv)
 	printf("\n%-26s %10s %10s %10s %9s %9s\n", "host, ns per call",
 	    "libtesk", "baseline", "libc", "lib/base", "lib/libc");
 	for (size_t c = 0; c < bench::ncases; c++) {
-		double t[nimpls];
-		for (size_t i = 0; i < nimpls; i++)
+		double t[bench::nimpls];
+		for (size_t i = 0; i < bench::nimpls; i++)
 			t[i] = reporter.ns[bench_name(i, c)];
 		printf("%-26s %10.2f %10.2f %10.2f %9.3f %9.3f\n",
 		    bench::cases[c].name, t[0], t[1], t[2], t[0] / t[1],
@@ -111,7 +97,7 @@ main(int argc, char **argv)
 		if (bc.bytes < 64)
 			continue;
 		printf("%-26s", bc.name);
-		for (size_t i = 0; i < nimpls; i++)
+		for (size_t i = 0; i < bench::nimpls; i++)
 			printf(" %10.3f", double(bc.bytes) /
 			    reporter.ns[bench_name(i, c)]);
 		printf("\n");

@@ -1,9 +1,13 @@
 /*
  * Instruction counts on the target: calls each implementation on each
  * case a fixed number of times, between calls to bench_boundary(), under
- * qemu-ppc's per-instruction log.  count-instructions reads the log and
+ * qemu's per-instruction log.  count-instructions reads the log and
  * attributes every instruction executed between two boundaries, outside
  * this driver's own functions, to the implementation being measured.
+ *
+ *   target_count          the benchmark's cases, each called 4 times
+ *   target_count sweep    equal strings of every length from 0 to
+ *                         SWEEP_MAX, each called once
  *
  * Prints the layout of the run for count-instructions:
  *   calls R
@@ -11,8 +15,6 @@
  *   case BYTES NAME
  */
 #include "bench_cases.h"
-
-#include <libtesk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,8 @@ teskns_kern_assert(const char *, ...)
 
 namespace {
 
-const int CALLS = 4;
+int calls = 4;
+const size_t SWEEP_MAX = 256;
 
 volatile int sink;
 
@@ -42,35 +45,64 @@ extern "C" __attribute__((__noinline__)) void
 bench_measure(bench::strncmp_fn volatile fn, const char *s1, const char *s2,
     size_t n)
 {
-	for (int i = 0; i < CALLS; i++)
+	for (int i = 0; i < calls; i++)
 		sink = fn(s1, s2, n);
 }
 
 alignas(16) char b1[bench::BUFSIZE];
 alignas(16) char b2[bench::BUFSIZE];
 
+void
+print_impls()
+{
+	printf("calls %d\n", calls);
+	for (const auto &i : bench::impls)
+		printf("impl %s\n", i.name);
+}
+
+/*
+ * Equal strings of every length, in buffers filled once: each length only
+ * moves the two zero bytes, so the log holds little but the calls.  Like
+ * every function of the driver named bench_*, its own instructions are
+ * not counted.
+ */
+extern "C" __attribute__((__noinline__)) int
+bench_sweep(void)
+{
+	calls = 1;
+	print_impls();
+	for (size_t len = 0; len <= SWEEP_MAX; len++)
+		printf("case %zu equal, %zu chars\n", len, len);
+	fflush(stdout);
+
+	for (size_t i = 0; i < SWEEP_MAX + 1; i++)
+		b1[i] = b2[i] = char('a' + i % 26);
+	for (const auto &i : bench::impls) {
+		for (size_t len = 0; len <= SWEEP_MAX; len++) {
+			b1[len] = b2[len] = '\0';
+			bench_boundary();
+			bench_measure(i.fn, b1, b2, SIZE_MAX);
+			b1[len] = b2[len] = char('a' + len % 26);
+		}
+	}
+	bench_boundary();
+	return 0;
+}
+
 } // namespace
 
 int
-main()
+main(int argc, char **argv)
 {
-	const struct {
-		const char *name;
-		bench::strncmp_fn fn;
-	} impls[] = {
-		{ "libtesk", teskns_strncmp },
-		{ "baseline", baseline_strncmp },
-		{ "libc", strncmp },
-	};
+	if (argc > 1 && strcmp(argv[1], "sweep") == 0)
+		return bench_sweep();
 
-	printf("calls %d\n", CALLS);
-	for (const auto &impl : impls)
-		printf("impl %s\n", impl.name);
+	print_impls();
 	for (const bench::bench_case &c : bench::cases)
 		printf("case %zu %s\n", c.bytes, c.name);
 	fflush(stdout);
 
-	for (const auto &impl : impls) {
+	for (const auto &impl : bench::impls) {
 		for (const bench::bench_case &c : bench::cases) {
 			bench::fill(c, b1, b2);
 			bench_boundary();

@@ -80,15 +80,35 @@ strncmp(const char *s1, const char *s2, size_t n)
 	 * there.  From here on p1 and p2 point at the last byte compared, so
 	 * the steps below fold the pointer increments into their loads
 	 * (displacements, and one load with update per trip).
+	 *
+	 * A difference and the end of the strings leave by different
+	 * returns.  Tests that share one exit may be merged by the compiler
+	 * into a single computed flag, which some targets pay for: gcc does
+	 * so on Thumb-2, where it cost five instructions on the path of a
+	 * first-byte difference.
 	 */
-	if (c1 != c2 || c1 == 0 || --n == 0)
+	if (c1 != c2)
 		return c1 - c2;
+	if (c1 == 0 || --n == 0)
+		return 0;
 
-	/* Load the next pair; true while the strings go on equal. */
+	/*
+	 * Load the next pair; true while the strings go on equal.  The end
+	 * of s1 is tested before s2's byte is loaded, and equality after:
+	 * with a load between them, the compiler keeps the two tests as two
+	 * branches, rather than merge them into a computed flag that costs
+	 * three to four instructions more per position on Thumb-2.  The
+	 * byte of s2 is read either way, at the position that decides.
+	 */
 	auto next = [&]() {
 		c1 = *++p1;
-		c2 = *++p2;
-		return c1 == c2 && c1 != 0;
+		++p2;
+		if (c1 == 0) {
+			c2 = *p2;
+			return false;
+		}
+		c2 = *p2;
+		return c1 == c2;
 	};
 
 	/*

@@ -13,8 +13,8 @@
 #   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-);
 #                        empty builds for the host
 #   PORTS=...            further prefixes "make check" tests, each into
-#                        $(O)/ports/<triplet> (default, with the default
-#                        CROSS_COMPILE: s390x-linux-gnu- aarch64-linux-gnu-;
+#                        $(O)/ports/<triplet> (default, when CROSS_COMPILE
+#                        is not set: s390x-linux-gnu- aarch64-linux-gnu-;
 #                        otherwise none); PORTS= tests CROSS_COMPILE alone
 #   O=dir                output folder, relative or absolute (default obj)
 #   V=1                  show the commands

@@ -1,35 +1,10 @@
 # libtesk: kernel support routines, built for 32-bit big-endian PowerPC
-# and any other target with a GNU cross toolchain.
-#
-#   make                 build obj/lib/libtesk/libtesk.a and libtesk.so
-#   make check           run every test suite, on the host and the target
-#   make bench           instruction counts on the target, timings on the host
-#   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
-#   make install         install the archive, the shared object, the header,
-#                        libtesk.pc and the manual page
-#   make clean           remove what the build wrote below O
-#
-# Variables, as in kernel builds:
-#   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-);
-#                        empty builds for the host
-#   PORTS=...            further prefixes "make check" tests, each into
-#                        $(O)/ports/<triplet> (default, when CROSS_COMPILE
-#                        is not set: s390x-linux-gnu- aarch64-linux-gnu-;
-#                        otherwise none); PORTS= tests CROSS_COMPILE alone
-#   O=dir                output folder, relative or absolute (default obj)
-#   V=1                  show the commands
-#   COMPILER=clang       build with clang instead of gcc, into $(O)/clang;
-#                        "make check" tests both unless COMPILER is given
-#   KCXXFLAGS=, KCFLAGS= extra flags for the library's C++ and C sources
-#   DESTDIR=, PREFIX=    where "make install" puts the files (/usr/local)
-#
-# A change of any of them rebuilds what depends on it.  On a Debian
-# machine each target installs the packages it needs when run as root
-# (the cross toolchain and emulator that the prefix names among them),
-# and otherwise says which ones to install.  "make -jN" reaches every sub-make.
+# and any other target with a GNU cross toolchain.  "make help" lists the
+# targets and variables.
 
 include scripts/Makefile.include
 include scripts/Makefile.toolchain
+include lib/libtesk/libtesk.mk
 
 ifeq ($(origin COMPILER),command line)
 COMPILERS	:= $(COMPILER)
@@ -40,49 +15,85 @@ endif
 # What each step needs, as scripts/need-packages takes it: a command and
 # the Debian package that provides it, or a package.  The cross toolchain
 # and the emulator follow from each target's prefix.
-CHECKED_TARGETS	:= $(CROSS_COMPILE) $(PORTS)
 BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
 		   $(if $(filter clang,$(COMPILER)),clang:clang)
-CHECK_NEEDS	:= $(foreach t,$(CHECKED_TARGETS),$(call target_run_needs,$(t))) \
-		   g++:g++ clang:clang libclang-rt-14-dev doctest-dev \
-		   pkg-config:pkg-config mandoc:mandoc
-BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE)) g++:g++ \
+CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call triplet_prefix,$(t)),$(call target_qemu,$(t)))) \
+		   g++:g++ clang:clang $(CLANG_RT_PACKAGE) doctest-dev \
+		   pkg-config:pkg-config mandoc:mandoc faketime:faketime
+BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \
 		   libbenchmark-dev gnuplot:gnuplot-nox
 
-# The checks read each target's object format from scripts/target-facts.
-unknown_targets	:= $(strip $(foreach t,$(CHECKED_TARGETS),$(if $(filter no,$(call target_fact,$(t),known)),$(t))))
-
 all: build-deps
-	$(Q)$(MAKE) --no-print-directory -C lib/libtesk
+	+$(Q)$(MAKE) --no-print-directory -C lib/libtesk
 
 install: build-deps
-	$(Q)$(MAKE) --no-print-directory -C lib/libtesk install
+	+$(Q)$(MAKE) --no-print-directory -C lib/libtesk install
 
 check: check-deps
-	$(Q)$(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)" \
-		PORTS="$(PORTS)"
+	+$(Q)$(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)"
 
 bench: bench-deps
-	$(Q)$(MAKE) --no-print-directory -C bench bench
+	+$(Q)$(MAKE) --no-print-directory -C bench bench
+
+# The results of "make bench", copied into bench/results to be committed.
+bench-results: bench-deps
+	+$(Q)$(MAKE) --no-print-directory -C bench results
 
 fuzz: check-deps
-	$(Q)$(MAKE) --no-print-directory -C tests fuzz
+	+$(Q)$(MAKE) --no-print-directory -C tests fuzz
 
 build-deps:
 	$(Q)scripts/need-packages $(BUILD_NEEDS)
 
+# Each target's emulator must run its programs before any suite counts
+# on it.
 check-deps:
-ifneq ($(unknown_targets),)
-	@echo "make check: scripts/target-facts does not know the target of $(unknown_targets): add its object format there" >&2; exit 1
-endif
 	$(Q)scripts/need-packages $(CHECK_NEEDS)
+	$(Q)scripts/check-emulators $(foreach t,$(TARGET_TRIPLETS),$(if $(call target_qemu,$(t)),'$(call triplet_prefix,$(t))' '$(call target_qemu,$(t))'))
 
 bench-deps:
 	$(Q)scripts/need-packages $(BENCH_NEEDS)
+	$(Q)scripts/check-emulators '$(CROSS_COMPILE)' '$(COUNT_QEMU)'
 
-# Only what the build wrote: O itself goes only when nothing else is left.
+# Exactly what the build wrote below O, as it recorded it.
 clean:
-	$(Q)scripts/remove-outputs $(O) $(OUTPUT_DIRS)
+	$(Q)scripts/outputs clean $(O)/.made
 
-.PHONY: all install check bench fuzz clean build-deps check-deps bench-deps
+help:
+	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
+
+.PHONY: all install check bench bench-results fuzz clean help build-deps check-deps bench-deps
+
+# --- help
+# Targets:
+#   make                 build obj/lib/libtesk/libtesk.a and libtesk.so
+#   make check           run every test suite, on the host and the targets
+#   make bench           instruction counts on the target, timings on the host
+#   make bench-results   make bench, then copy its results into bench/results
+#   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
+#   make install         install the archive, the shared object, the header,
+#                        libtesk.pc and the manual pages
+#   make clean           remove what the build wrote below O, and nothing else
+#   make help            this text
+#
+# Variables, as in kernel builds (a change of one rebuilds what depends on it):
+#   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-), such
+#                        as aarch64-linux-gnu- or /usr/bin/mips-linux-gnu-;
+#                        empty builds for the host
+#   PORTS=...            further prefixes that "make check" tests, each into
+#                        O/ports/<triplet> (default, when CROSS_COMPILE is
+#                        not set: s390x-linux-gnu- aarch64-linux-gnu-)
+#   O=dir                output folder, relative or absolute (default obj)
+#   V=1                  show the commands
+#   COMPILER=clang       build with clang instead of gcc, into O/clang;
+#                        "make check" tests both unless COMPILER is given
+#   KCXXFLAGS=, KCFLAGS= extra flags for the library's C++ and C sources
+#   DESTDIR=, PREFIX=    where "make install" puts the files (PREFIX
+#                        /usr/local); relative to where make starts
+#   QEMU=, TARGET_SYSROOT=  the emulator and system root of CROSS_COMPILE's
+#                        target (default qemu-<arch> and /usr/<triplet>)
+#
+# On a Debian machine each target installs the packages it needs when run
+# as root, and otherwise says which ones to install.
+# --- end

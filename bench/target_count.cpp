@@ -1,11 +1,11 @@
 /*
  * Instruction counts on the target: calls each implementation on each
- * case a fixed number of times, between calls to bench_boundary(), under
+ * case once, between calls to bench_boundary(), under
  * qemu's per-instruction log.  count-instructions reads the log and
  * attributes every instruction executed between two boundaries, outside
  * this driver's own functions, to the implementation being measured.
  *
- *   target_count          the benchmark's cases, each called 4 times
+ *   target_count          the benchmark's cases, each called once
  *   target_count sweep    equal strings of every length from 0 to
  *                         SWEEP_MAX, each called once
  *
@@ -28,7 +28,12 @@ teskns_kern_assert(const char *, ...)
 
 namespace {
 
-int calls = 4;
+/*
+ * Once is exact: the code is the same at every call, and a static program
+ * resolves nothing lazily.  Each instruction is a line of the log, so
+ * fewer calls make the count quicker.
+ */
+int calls = 1;
 const size_t SWEEP_MAX = 256;
 
 volatile int sink;
@@ -51,6 +56,10 @@ bench_measure(bench::strncmp_fn volatile fn, const char *s1, const char *s2,
 
 alignas(16) char b1[bench::BUFSIZE];
 alignas(16) char b2[bench::BUFSIZE];
+
+/* Each case's strings, filled once, before the measured stretches. */
+alignas(16) char case1[bench::ncases][bench::BUFSIZE];
+alignas(16) char case2[bench::ncases][bench::BUFSIZE];
 
 void
 print_impls()
@@ -102,11 +111,12 @@ main(int argc, char **argv)
 		printf("case %zu %s\n", c.bytes, c.name);
 	fflush(stdout);
 
+	for (size_t c = 0; c < bench::ncases; c++)
+		bench::fill(bench::cases[c], case1[c], case2[c]);
 	for (const auto &impl : bench::impls) {
-		for (const bench::bench_case &c : bench::cases) {
-			bench::fill(c, b1, b2);
+		for (size_t c = 0; c < bench::ncases; c++) {
 			bench_boundary();
-			bench_measure(impl.fn, b1, b2, c.n);
+			bench_measure(impl.fn, case1[c], case2[c], bench::cases[c].n);
 		}
 	}
 	bench_boundary();

@@ -1,7 +1,9 @@
 /*
- * Tests of teskns_strncmp, built and run twice: on the host under the
- * address and undefined-behaviour sanitizers, and on 32-bit PowerPC under
- * user-mode emulation against the library archive itself.
+ * Tests of teskns_strncmp.  Built and run on the host under the address
+ * and undefined-behaviour sanitizers, and on each target under user-mode
+ * emulation, against the library's archive and its shared object, as each
+ * compiler builds them, and against gcc's build with the other signedness
+ * of plain char than the target's own.
  */
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include "doctest.h"
@@ -251,6 +253,59 @@ TEST_CASE_FIXTURE(clean_reports, "reads stop at the zero byte of either string")
 	}
 }
 
+TEST_CASE_FIXTURE(clean_reports, "nothing is read past the byte that decides, after the other string has ended")
+{
+	/*
+	 * One string ends; the other goes on by exactly one byte, the one
+	 * that decides against the first string's zero byte, and that byte is
+	 * the last readable one before a guard.  A routine that reads ahead
+	 * in the longer string faults, for each argument.
+	 */
+	for (size_t len = 0; len <= 40; len++) {
+		CAPTURE(len);
+		std::string s(len, 'k');
+		for (size_t i = 0; i < len; i++)
+			s[i] = char('a' + i % 26);
+		const std::string deciding = s + 'z';	/* no zero byte */
+
+		for (size_t n : { len + 1, len + 2, len + 7, SIZE_MAX_N }) {
+			CAPTURE(n);
+			CHECK(compare_placed(terminated(s), deciding, n,
+			    AT_END) == -'z');
+			CHECK(compare_placed(deciding, terminated(s), n,
+			    AT_END) == 'z');
+		}
+	}
+}
+
+TEST_CASE_FIXTURE(clean_reports, "counts above 32 bits are counts, not their low 32 bits")
+{
+	/*
+	 * Where size_t is wider than 32 bits, counts of 2^32 + k and 2^34 + k
+	 * with a difference right after k equal positions: a count cut to
+	 * its low 32 bits, k, would stop before the difference and return 0.
+	 * Other counts near SIZE_MAX all keep their low 32 bits large.
+	 */
+	if (sizeof(size_t) <= 4) {
+		MESSAGE("size_t is " << 8 * sizeof(size_t) << " bits wide here: no count goes above 32 bits");
+		return;
+	}
+	const size_t two_to_32 = size_t(1) << 16 << 16;
+	for (size_t high : { two_to_32, two_to_32 << 2, two_to_32 | 0x80000000u }) {
+		for (size_t k = 0; k <= 9; k++) {
+			CAPTURE(high);
+			CAPTURE(k);
+			const std::string same(k, 'p');
+			CHECK(compare_placed(terminated(same + 'x'),
+			    terminated(same + 'y'), high + k, AT_END) == 'x' - 'y');
+			CHECK(compare_placed(terminated(same + 'y'),
+			    terminated(same), high + k, AT_END) == 'y');
+			CHECK(compare_placed(terminated(same),
+			    terminated(same), high + k, AT_END) == 0);
+		}
+	}
+}
+
 TEST_CASE_FIXTURE(clean_reports, "reads stop after n bytes when no zero byte comes first")
 {
 	/*
@@ -358,4 +413,19 @@ TEST_CASE_FIXTURE(clean_reports, "a null pointer is reported, s1 first, before n
 		for (size_t i = 0; i < reports.size(); i++)
 			check_report(reports[i], r.reports[i]);
 	}
+}
+
+TEST_CASE_FIXTURE(clean_reports, "with a null pointer and n of 0, the other string is not read")
+{
+	/* The other string lies in an inaccessible page: a read faults. */
+	const char *gone = region(1).inaccessible();
+
+	CHECK(teskns_strncmp(nullptr, gone, 0) == 0);
+	REQUIRE(reports.size() == 1);
+	check_report(reports[0], ON_S1);
+
+	reports.clear();
+	CHECK(teskns_strncmp(gone, nullptr, 0) == 0);
+	REQUIRE(reports.size() == 1);
+	check_report(reports[0], ON_S2);
 }

@@ -4,8 +4,9 @@
  * An input is read as
  *   byte 0      flags: 1 = s1 is null, 2 = s2 is null,
  *               4 = n counts down from SIZE_MAX instead of up from 0
- *   bytes 1-4   n (big-endian)
- *   byte 5      where the rest splits into s1 and s2
+ *   bytes 1-8   n (big-endian), as many of its low bits as size_t has:
+ *               every count from 0 to SIZE_MAX can be reached
+ *   byte 9      where the rest splits into s1 and s2
  *   the rest    the bytes of s1, then those of s2
  * Each string is placed so that its last byte is the last readable one
  * before a guard page.  A string shorter than n gets a terminating zero;
@@ -60,16 +61,18 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static guarded_region r1(2), r2(2);
 
-	if (size < 6)
+	if (size < 10)
 		return 0;
 	const unsigned flags = data[0];
-	size_t n = size_t(data[1]) << 24 | size_t(data[2]) << 16 |
-	    size_t(data[3]) << 8 | data[4];
+	uint64_t count = 0;
+	for (size_t i = 1; i <= 8; i++)
+		count = count << 8 | data[i];
+	size_t n = size_t(count);
 	if (flags & 4)
 		n = SIZE_MAX - n;
-	const uint8_t *rest = data + 6;
-	const size_t restlen = size - 6;
-	const size_t len1 = data[5] % (restlen + 1);
+	const uint8_t *rest = data + 10;
+	const size_t restlen = size - 10;
+	const size_t len1 = data[9] % (restlen + 1);
 	const size_t len2 = restlen - len1;
 	if (len1 >= r1.capacity() || len2 >= r2.capacity())
 		return 0;

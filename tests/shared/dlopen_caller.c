@@ -1,9 +1,12 @@
 /*
  * A program that is not linked against libtesk: it opens the shared
- * object given as its argument with dlopen, finds teskns_strncmp with
- * dlsym, and checks that the library's reports reach this program's own
- * teskns_kern_assert, exported to the library with -rdynamic.  No other
- * symbol of the library may be found.
+ * object with dlopen, finds every routine of the export list with dlsym,
+ * calls teskns_strncmp, and checks that the library's reports reach this
+ * program's own teskns_kern_assert, exported to the library with
+ * -rdynamic.  No other symbol of the library may be found: not the plain
+ * names of its routines, not its local helpers.
+ *
+ *   dlopen_caller LIBRARY PREFIX EXPORT...
  */
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -40,7 +43,7 @@ main(int argc, char **argv)
 {
 	/* Names the library holds or could have leaked, as local or plain. */
 	static const char *const hidden[] = {
-		"strncmp", "kern_assert", "strncmp_nullarg",
+		"kern_assert", "strncmp_nullarg",
 		"teskns_strncmp_nullarg",
 		"_ZL15strncmp_nullargPKcS0_j", "_ZL15strncmp_nullargPKcS0_m",
 		"teskns__ZL15strncmp_nullargPKcS0_j",
@@ -48,12 +51,16 @@ main(int argc, char **argv)
 	};
 	void *lib;
 	strncmp_fn *fn;
+	const char *prefix;
+	char what[256];
 	size_t i;
+	int e;
 
-	if (argc != 2) {
-		fprintf(stderr, "usage: dlopen_caller LIBRARY\n");
+	if (argc < 4) {
+		fprintf(stderr, "usage: dlopen_caller LIBRARY PREFIX EXPORT...\n");
 		return 2;
 	}
+	prefix = argv[2];
 	lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
 	check(lib != NULL, "dlopen finds the library and resolves it at once");
 	if (lib == NULL) {
@@ -61,8 +68,17 @@ main(int argc, char **argv)
 		printf("dlopen caller: %d passed, %d failed\n", passed, failed);
 		return 1;
 	}
+	for (e = 3; e < argc; e++) {
+		const char *plain = argv[e];
+
+		if (strncmp(plain, prefix, strlen(prefix)) == 0)
+			plain += strlen(prefix);
+		snprintf(what, sizeof what, "dlsym finds %s", argv[e]);
+		check(dlsym(lib, argv[e]) != NULL, what);
+		snprintf(what, sizeof what, "dlsym finds no %s", plain);
+		check(dlsym(lib, plain) == NULL, what);
+	}
 	*(void **)&fn = dlsym(lib, "teskns_strncmp");
-	check(fn != NULL, "dlsym finds teskns_strncmp");
 	if (fn != NULL) {
 		check(fn("abc", "abd", 3) == -1, "abc < abd");
 		check(fn("abc", "ab", 10) == 99, "abc - ab is 'c'");
@@ -74,8 +90,6 @@ main(int argc, char **argv)
 		    "the report on s2 reaches the program's teskns_kern_assert");
 	}
 	for (i = 0; i < sizeof hidden / sizeof hidden[0]; i++) {
-		char what[128];
-
 		snprintf(what, sizeof what, "dlsym finds no %s", hidden[i]);
 		check(dlsym(lib, hidden[i]) == NULL, what);
 	}

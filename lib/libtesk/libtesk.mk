@@ -1,0 +1,18 @@
+# The library's facts, for its own build and for the makefiles that test
+# and measure it: its version and SONAME, its interface, and where each
+# build of it goes.  Included after Makefile.include.
+
+LIBTESK_DIR	:= $(srctree)/lib/libtesk
+LIBTESK_VERSION	:= $(shell cat $(LIBTESK_DIR)/VERSION)
+LIBTESK_SONAME	:= libtesk.so.$(firstword $(subst ., ,$(LIBTESK_VERSION)))
+
+# The link-name prefix of every global symbol the library defines or
+# refers to, and the export list that names its interface.
+SYMPREFIX	:= teskns_
+LIBTESK_MAP	:= $(LIBTESK_DIR)/libtesk.map
+LIBTESK_EXPORTS	:= $(shell $(srctree)/scripts/interface $(LIBTESK_MAP) exports)
+LIBTESK_IMPORTS	:= $(shell $(srctree)/scripts/interface $(LIBTESK_MAP) imports)
+
+# $(call libtesk_dir,OUTPUT_ROOT,COMPILER): the folder of one build, which
+# holds libtesk.a, libtesk.so.$(LIBTESK_VERSION) and its links.
+libtesk_dir	= $(call compiler_O,$(1),$(2))/lib/libtesk

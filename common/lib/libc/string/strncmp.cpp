@@ -61,10 +61,64 @@ strncmp_nullarg(const char *s1, const char *s2, size_t n)
 	return 0;
 }
 
+/*
+ * The comparison from position 1 on.  p1 and p2 point at the last
+ * position compared, which was equal and not the end; n positions are
+ * left, at least one.  The pointers move before each pair is loaded, so
+ * that the steps fold the increments into their loads (displacements,
+ * and one load with update per trip where the target has one).
+ *
+ * Bytes are compared as bytes: a target whose byte loads do not clear
+ * the rest of the register (m68k) would otherwise pay for widening both
+ * bytes at every position; the difference is widened to int only when
+ * it is returned.  Each step leaves by its own return, the difference
+ * tested first, so that no two tests merge into one computed flag.  The
+ * end of the strings is the rare exit of a step: it is laid out so.
+ *
+ * Four positions per trip: the count is tested once per four positions,
+ * not once per position.
+ */
+static int __attribute__((__noinline__))
+strncmp_rest(const unsigned char *p1, const unsigned char *p2, size_t n)
+{
+	unsigned char c1, c2;
+
+#define STRNCMP_STEP() do {						\
+		c1 = *++p1;						\
+		c2 = *++p2;						\
+		if (c1 != c2)						\
+			return c1 - c2;					\
+		if (__predict_false(c1 == 0))				\
+			return 0;					\
+	} while (0)
+
+	for (size_t blocks = n >> 2; blocks-- != 0;) {
+		STRNCMP_STEP();
+		STRNCMP_STEP();
+		STRNCMP_STEP();
+		STRNCMP_STEP();
+	}
+	for (n &= 3; n != 0; n--)
+		STRNCMP_STEP();
+#undef STRNCMP_STEP
+	return 0;
+}
+
+/*
+ * Position 0 here, on its own: most comparisons of names are decided
+ * there, and it takes no more registers than a call leaves free, so that
+ * on targets with few of them (i386, m68k) this path saves none; the
+ * loop, which needs more, lies out of line.  Each pointer is tested by
+ * its own branch, s2's first: each leads to the same reports, made in
+ * order, and two branches let the compiler keep the arguments where the
+ * call to the loop wants them.
+ */
 extern "C" int
 strncmp(const char *s1, const char *s2, size_t n)
 {
-	if (__predict_false(s1 == NULL || s2 == NULL))
+	if (__predict_false(s2 == NULL))
+		return strncmp_nullarg(s1, s2, n);
+	if (__predict_false(s1 == NULL))
 		return strncmp_nullarg(s1, s2, n);
 	/* Rare; its return kept out of line costs the other calls nothing. */
 	if (__predict_false(n == 0))
@@ -72,56 +126,12 @@ strncmp(const char *s1, const char *s2, size_t n)
 
 	const unsigned char *p1 = (const unsigned char *)s1;
 	const unsigned char *p2 = (const unsigned char *)s2;
-	int c1 = *p1;
-	int c2 = *p2;
+	const unsigned char c1 = *p1;
+	const unsigned char c2 = *p2;
 
-	/*
-	 * Position 0 on its own: most comparisons of names are decided
-	 * there.  From here on p1 and p2 point at the last byte compared, so
-	 * the steps below fold the pointer increments into their loads
-	 * (displacements, and one load with update per trip).
-	 *
-	 * A difference and the end of the strings leave by different
-	 * returns.  Tests that share one exit may be merged by the compiler
-	 * into a single computed flag, which some targets pay for: gcc does
-	 * so on Thumb-2, where it cost five instructions on the path of a
-	 * first-byte difference.
-	 */
 	if (c1 != c2)
 		return c1 - c2;
 	if (c1 == 0 || --n == 0)
 		return 0;
-
-	/*
-	 * Load the next pair; true while the strings go on equal.  The end
-	 * of s1 is tested before s2's byte is loaded, and equality after:
-	 * with a load between them, the compiler keeps the two tests as two
-	 * branches, rather than merge them into a computed flag that costs
-	 * three to four instructions more per position on Thumb-2.  The
-	 * byte of s2 is read either way, at the position that decides.
-	 */
-	auto next = [&]() {
-		c1 = *++p1;
-		++p2;
-		if (c1 == 0) {
-			c2 = *p2;
-			return false;
-		}
-		c2 = *p2;
-		return c1 == c2;
-	};
-
-	/*
-	 * Four positions per trip: the count is tested once per four
-	 * positions, not once per position.
-	 */
-	for (size_t blocks = n >> 2; blocks-- != 0;) {
-		if (!next() || !next() || !next() || !next())
-			return c1 - c2;
-	}
-	for (n &= 3; n != 0; n--) {
-		if (!next())
-			return c1 - c2;
-	}
-	return 0;
+	return strncmp_rest(p1, p2, n);
 }

@@ -40,7 +40,7 @@ bench: bench-deps
 bench-results: bench-deps
 	+$(Q)$(MAKE) --no-print-directory -C bench results
 
-fuzz: check-deps
+fuzz: fuzz-deps
 	+$(Q)$(MAKE) --no-print-directory -C tests fuzz
 
 build-deps:
@@ -51,6 +51,9 @@ build-deps:
 check-deps:
 	$(Q)scripts/need-packages $(CHECK_NEEDS)
 	$(Q)scripts/check-emulators $(foreach t,$(TARGET_TRIPLETS),$(if $(call target_qemu,$(t)),'$(call triplet_prefix,$(t))' '$(call target_qemu,$(t))'))
+
+fuzz-deps:
+	$(Q)scripts/need-packages clang:clang $(CLANG_RT_PACKAGE)
 
 bench-deps:
 	$(Q)scripts/need-packages $(BENCH_NEEDS)
@@ -63,7 +66,7 @@ clean:
 help:
 	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
 
-.PHONY: all install check bench bench-results fuzz clean help build-deps check-deps bench-deps
+.PHONY: all install check bench bench-results fuzz clean help build-deps check-deps fuzz-deps bench-deps
 
 # --- help
 # Targets:

@@ -33,7 +33,7 @@ namespace {
  * resolves nothing lazily.  Each instruction is a line of the log, so
  * fewer calls make the count quicker.
  */
-int calls = 1;
+const int calls = 1;
 const size_t SWEEP_MAX = 256;
 
 volatile int sink;
@@ -78,7 +78,6 @@ print_impls()
 extern "C" __attribute__((__noinline__)) int
 bench_sweep(void)
 {
-	calls = 1;
 	print_impls();
 	for (size_t len = 0; len <= SWEEP_MAX; len++)
 		printf("case %zu equal, %zu chars\n", len, len);

@@ -11,7 +11,6 @@ LIBTESK_SONAME	:= libtesk.so.$(firstword $(subst ., ,$(LIBTESK_VERSION)))
 SYMPREFIX	:= teskns_
 LIBTESK_MAP	:= $(LIBTESK_DIR)/libtesk.map
 LIBTESK_EXPORTS	:= $(shell $(srctree)/scripts/interface $(LIBTESK_MAP) exports)
-LIBTESK_IMPORTS	:= $(shell $(srctree)/scripts/interface $(LIBTESK_MAP) imports)
 
 # $(call libtesk_dir,OUTPUT_ROOT,COMPILER): the folder of one build, which
 # holds libtesk.a, libtesk.so.$(LIBTESK_VERSION) and its links.

@@ -17,37 +17,37 @@
  *
  * A null string pointer is a caller's bug: it is reported through the
  * kernel assertion, and if that returns, the null string compares as the
- * empty string without being read.  The reports are made by the tests
- * at the top of strncmp_nullarg below.
+ * empty string without being read.
  *
- * The routine keeps no state and writes no memory, so any number of
- * threads may call it at once.
+ * The routine keeps no state and writes no memory but its own frame, so
+ * any number of threads may call it at once.
  */
 
 #include <sys/types.h>
 #include <lib/libkern/libkern.h>
 
 /*
- * The argument tests, out of line.  Only a null pointer leads here, so the
- * comparison path itself needs no stack frame, saves nothing and calls
- * nothing.  At least one of s1 and s2 is null.  Each failed test is reported, the
- * one on s1 first, both before n is looked at.  Then the null string
- * compares as the empty string: position 0 decides, and only the other
- * string, where it is not null, is read there.
+ * The argument tests, out of line and cold: only a null pointer leads
+ * here, so the comparison path holds no call.  Each failed test is
+ * reported, the one on s1 first, both before n is looked at; then the
+ * null string compares as the empty string, and only the other string,
+ * where it is not null, is read at position 0.
+ *
+ * The arguments are kept in the frame across the reports, not in the
+ * registers that a call must preserve: saving three of those, gcc -Os on
+ * 32-bit PowerPC restores them through a routine of its own runtime
+ * (_restgpr_29_x), which a kernel does not link.
  */
 static int __attribute__((__noinline__, __cold__))
-strncmp_nullarg(const char *s1, const char *s2, size_t n)
+strncmp_nullarg(const char *arg1, const char *arg2, size_t count)
 {
+	const char *volatile s1 = arg1;
+	const char *volatile s2 = arg2;
+	volatile size_t n = count;
+
 	/*
-	 * Kernels match reports by file and line, and each report carries
-	 * the line of its test, so these two tests keep their lines:
-	 * 52 for the test on s1, 53 for the test on s2.  The tests of the
-	 * library check both numbers.  Whatever else this file gains goes
-	 * below them; a line added above them moves both, and the tests
-	 * of the reports will fail.
-	 *
-	 * s1 is tested first, and both are tested before n: a null
-	 * pointer is reported even when n is 0.
+	 * Kernels match reports by file and line: these two tests stay on
+	 * lines 52 and 53, which the tests of the library check.
 	 */
 	KASSERT(s1 != NULL);
 	KASSERT(s2 != NULL);
@@ -62,27 +62,37 @@ strncmp_nullarg(const char *s1, const char *s2, size_t n)
 }
 
 /*
- * The comparison from position 1 on.  p1 and p2 point at the last
- * position compared, which was equal and not the end; n positions are
- * left, at least one.  The pointers move before each pair is loaded, so
- * that the steps fold the increments into their loads (displacements,
- * and one load with update per trip where the target has one).
+ * One function with no call in it but the cold one: compilers that
+ * cannot make a call the function's last act (clang on 32-bit PowerPC)
+ * would otherwise call a helper on the comparison path.
  *
- * Bytes are compared as bytes: a target whose byte loads do not clear
- * the rest of the register (m68k) would otherwise pay for widening both
- * bytes at every position; the difference is widened to int only when
- * it is returned.  Each step leaves by its own return, the difference
- * tested first, so that no two tests merge into one computed flag.  The
- * end of the strings is the rare exit of a step: it is laid out so.
- *
- * Four positions per trip: the count is tested once per four positions,
- * not once per position.
+ * Position 0 comes first, on its own, as most comparisons of names are
+ * decided there; then four positions per trip, so that the count is
+ * tested once per four positions.  Bytes are compared as bytes, and
+ * widened to int only when their difference is returned (m68k would
+ * otherwise widen both at every position).  Each position leaves by its
+ * own return, the difference tested first, so that no two tests merge
+ * into one computed flag; the end of the strings is the rare exit.
  */
-static int __attribute__((__noinline__))
-strncmp_rest(const unsigned char *p1, const unsigned char *p2, size_t n)
+extern "C" int
+strncmp(const char *s1, const char *s2, size_t n)
 {
-	unsigned char c1, c2;
+	if (__predict_false(s1 == NULL) || __predict_false(s2 == NULL))
+		return strncmp_nullarg(s1, s2, n);
+	if (__predict_false(n == 0))
+		return 0;
 
+	const unsigned char *p1 = (const unsigned char *)s1;
+	const unsigned char *p2 = (const unsigned char *)s2;
+	unsigned char c1 = *p1;
+	unsigned char c2 = *p2;
+
+	if (c1 != c2)
+		return c1 - c2;
+	if (c1 == 0 || --n == 0)
+		return 0;
+
+	/* p1 and p2 point at the last position compared, equal and not 0. */
 #define STRNCMP_STEP() do {						\
 		c1 = *++p1;						\
 		c2 = *++p2;						\
@@ -102,36 +112,4 @@ strncmp_rest(const unsigned char *p1, const unsigned char *p2, size_t n)
 		STRNCMP_STEP();
 #undef STRNCMP_STEP
 	return 0;
-}
-
-/*
- * Position 0 here, on its own: most comparisons of names are decided
- * there, and it takes no more registers than a call leaves free, so that
- * on targets with few of them (i386, m68k) this path saves none; the
- * loop, which needs more, lies out of line.  Each pointer is tested by
- * its own branch, s2's first: each leads to the same reports, made in
- * order, and two branches let the compiler keep the arguments where the
- * call to the loop wants them.
- */
-extern "C" int
-strncmp(const char *s1, const char *s2, size_t n)
-{
-	if (__predict_false(s2 == NULL))
-		return strncmp_nullarg(s1, s2, n);
-	if (__predict_false(s1 == NULL))
-		return strncmp_nullarg(s1, s2, n);
-	/* Rare; its return kept out of line costs the other calls nothing. */
-	if (__predict_false(n == 0))
-		return 0;
-
-	const unsigned char *p1 = (const unsigned char *)s1;
-	const unsigned char *p2 = (const unsigned char *)s2;
-	const unsigned char c1 = *p1;
-	const unsigned char c2 = *p2;
-
-	if (c1 != c2)
-		return c1 - c2;
-	if (c1 == 0 || --n == 0)
-		return 0;
-	return strncmp_rest(p1, p2, n);
 }

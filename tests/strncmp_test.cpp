@@ -11,6 +11,7 @@
 #include "expected_reports.h"
 #include "guarded_region.h"
 #include "recorded_reports.h"
+#include "strncmp_cases.h"
 #include "strncmp_model.h"
 
 #include <libtesk.h>
@@ -34,14 +35,6 @@ region(int which)
 {
 	static guarded_region r1(3), r2(3);
 	return which == 1 ? r1 : r2;
-}
-
-/* Bytes of a test string, from a literal that may hold zero bytes. */
-template <size_t N>
-std::string
-bytes(const char (&s)[N])
-{
-	return std::string(s, N - 1);
 }
 
 /* The string's bytes and its terminating zero. */
@@ -83,59 +76,15 @@ compare_placed(const std::string &b1, const std::string &b2, size_t n,
 
 TEST_CASE_FIXTURE(clean_reports, "results are the exact difference of the first differing bytes")
 {
-	struct row {
-		std::string s1, s2;
-		size_t n;
-		int expected;
-	};
-	const row rows[] = {
-		/* differences and where the count stops them */
-		{ "abc", "abd", 3, -1 },
-		{ "abd", "abc", 3, 1 },
-		{ "abc", "abd", 2, 0 },
-		{ "abc", "abd", 1, 0 },
-		{ "abc", "abd", SIZE_MAX_N, -1 },
-		{ "b", "a", 1, 1 },
-		{ "abcX", "abcY", 3, 0 },
-		{ "abcX", "abcY", 4, 'X' - 'Y' },
-		/* one string ends first: the zero byte is a difference */
-		{ "abc", "ab", 10, 99 },
-		{ "ab", "abc", 10, -99 },
-		{ "a", "", 1, 'a' },
-		{ "", "a", 1, -'a' },
-		{ "", "a", SIZE_MAX_N, -'a' },
-		/* bytes as unsigned values: 0x80 and above sort last */
-		{ bytes("\xff"), bytes("\x01"), 1, 254 },
-		{ bytes("\x01"), bytes("\xff"), 1, -254 },
-		{ bytes("\x80"), "", 5, 128 },
-		{ "", bytes("\x80"), 5, -128 },
-		{ bytes("\x80"), bytes("\x7f"), 1, 1 },
-		{ bytes("\xff"), "", 1, 255 },
-		{ "", bytes("\xff"), 1, -255 },
-		{ bytes("x\xff"), bytes("x\x01"), 2, 254 },
-		/* equal over the span */
-		{ "", "", 1, 0 },
-		{ "", "", SIZE_MAX_N, 0 },
-		{ "abc", "abc", 3, 0 },
-		{ "abc", "abc", 4, 0 },
-		{ "abc", "abc", SIZE_MAX_N, 0 },
-		{ "kernel", "kernel", SIZE_MAX_N - 1, 0 },
-		{ "kernel", "kernel", SIZE_MAX_N - 2, 0 },
-		{ "kernel", "kernel", SIZE_MAX_N - 3, 0 },
-		/* nothing past the first zero byte counts */
-		{ bytes("a\0x"), bytes("a\0y"), 3, 0 },
-		/* n == 0 reads nothing and decides nothing */
-		{ "a", "b", 0, 0 },
-	};
-
-	for (const row &r : rows) {
+	for (const strncmp_case &c : strncmp_cases) {
+		const std::string s1(c.s1, c.len1), s2(c.s2, c.len2);
 		for (placement where : { AT_END, AT_START }) {
-			CAPTURE(r.s1);
-			CAPTURE(r.s2);
-			CAPTURE(r.n);
+			CAPTURE(s1);
+			CAPTURE(s2);
+			CAPTURE(c.n);
 			CAPTURE(int(where));
-			CHECK(compare_placed(terminated(r.s1), terminated(r.s2),
-			    r.n, where) == r.expected);
+			CHECK(compare_placed(terminated(s1), terminated(s2), c.n,
+			    where) == c.expected);
 		}
 	}
 }
@@ -176,32 +125,17 @@ TEST_CASE_FIXTURE(clean_reports, "every position and count, around the four-byte
 
 TEST_CASE_FIXTURE(clean_reports, "every pair of short strings agrees with the model")
 {
-	/*
-	 * All strings of up to three bytes over an alphabet that holds the
-	 * zero byte, the byte values on either side of 0x80, and the
-	 * extremes.  Zero bytes inside a string end it early.
-	 */
-	const unsigned char alphabet[] = { 0x00, 0x01, 'a', 0x7f, 0x80, 0xff };
-	const size_t counts[] = { 0, 1, 2, 3, 4, 5, SIZE_MAX_N };
-
-	std::vector<std::vector<unsigned char>> strings = { {} };
-	for (size_t from = 0; from < strings.size(); from++) {
-		if (strings[from].size() == 3)
-			continue;
-		for (unsigned char c : alphabet) {
-			std::vector<unsigned char> s = strings[from];
-			s.push_back(c);
-			strings.push_back(s);
-		}
+	std::vector<std::vector<unsigned char>> strings;
+	for (size_t i = 0; i < STRNCMP_SHORT_STRINGS; i++) {
+		unsigned char buf[4];
+		size_t len = strncmp_short_string(i, buf);
+		strings.emplace_back(buf, buf + len + 1);
 	}
-	REQUIRE(strings.size() == 1 + 6 + 36 + 216);
-	for (std::vector<unsigned char> &s : strings)
-		s.push_back(0);
 
 	size_t mismatches = 0;
 	for (const std::vector<unsigned char> &a : strings) {
 		for (const std::vector<unsigned char> &b : strings) {
-			for (size_t n : counts) {
+			for (size_t n : strncmp_pair_counts) {
 				int expected = strncmp_model(a.data(), b.data(), n);
 				int got = teskns_strncmp(
 				    reinterpret_cast<const char *>(a.data()),
@@ -278,20 +212,24 @@ TEST_CASE_FIXTURE(clean_reports, "nothing is read past the byte that decides, af
 	}
 }
 
-TEST_CASE_FIXTURE(clean_reports, "counts above 32 bits are counts, not their low 32 bits")
+TEST_CASE_FIXTURE(clean_reports, "counts with high bits set are whole counts")
 {
 	/*
-	 * Where size_t is wider than 32 bits, counts of 2^32 + k and 2^34 + k
-	 * with a difference right after k equal positions: a count cut to
-	 * its low 32 bits, k, would stop before the difference and return 0.
-	 * Other counts near SIZE_MAX all keep their low 32 bits large.
+	 * Counts whose low bits are a small k, with a difference right after
+	 * k equal positions: a routine that cut the count short, or took it
+	 * as signed, would stop before the difference and return 0.  On
+	 * every width the top bit; where size_t is wider than 32 bits, also
+	 * 2^32 + k and 2^34 + k, whose low 32 bits are k alone.
 	 */
-	if (sizeof(size_t) <= 4) {
-		MESSAGE("size_t is " << 8 * sizeof(size_t) << " bits wide here: no count goes above 32 bits");
-		return;
+	const unsigned width = 8 * sizeof(size_t);
+	std::vector<size_t> highs = { size_t(1) << (width - 1) };
+	if (width > 32) {
+		const size_t two_to_32 = size_t(1) << (width > 32 ? 32 : 0);
+		highs.push_back(two_to_32);
+		highs.push_back(two_to_32 << 2);
+		highs.push_back(two_to_32 | 0x80000000u);
 	}
-	const size_t two_to_32 = size_t(1) << 16 << 16;
-	for (size_t high : { two_to_32, two_to_32 << 2, two_to_32 | 0x80000000u }) {
+	for (size_t high : highs) {
 		for (size_t k = 0; k <= 9; k++) {
 			CAPTURE(high);
 			CAPTURE(k);

@@ -25,23 +25,23 @@ BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   libbenchmark-dev gnuplot:gnuplot-nox
 
 all: build-deps
-	+$(Q)$(MAKE) --no-print-directory -C lib/libtesk
+	$(call submake,lib/libtesk)
 
 install: build-deps
-	+$(Q)$(MAKE) --no-print-directory -C lib/libtesk install
+	$(call submake,lib/libtesk,install)
 
 check: check-deps
-	+$(Q)$(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)"
+	$(call submake,tests,check COMPILERS="$(COMPILERS)")
 
 bench: bench-deps
-	+$(Q)$(MAKE) --no-print-directory -C bench bench
+	$(call submake,bench,bench)
 
-# The results of "make bench", copied into bench/results to be committed.
+# The results of "make bench" below O, and their row in bench/results.md.
 bench-results: bench-deps
-	+$(Q)$(MAKE) --no-print-directory -C bench results
+	$(call submake,bench,results)
 
 fuzz: fuzz-deps
-	+$(Q)$(MAKE) --no-print-directory -C tests fuzz
+	$(call submake,tests,fuzz)
 
 build-deps:
 	$(Q)scripts/need-packages $(BUILD_NEEDS)
@@ -50,18 +50,18 @@ build-deps:
 # on it.
 check-deps:
 	$(Q)scripts/need-packages $(CHECK_NEEDS)
-	$(Q)scripts/check-emulators $(foreach t,$(TARGET_TRIPLETS),$(if $(call target_qemu,$(t)),'$(call triplet_prefix,$(t))' '$(call target_qemu,$(t))'))
+	$(Q)scripts/check-emulators $(O)/tests/host/results/emulators.work $(foreach t,$(TARGET_TRIPLETS),$(if $(call target_qemu,$(t)),'$(call triplet_prefix,$(t))' '$(call target_qemu,$(t))'))
 
 fuzz-deps:
 	$(Q)scripts/need-packages clang:clang $(CLANG_RT_PACKAGE)
 
 bench-deps:
 	$(Q)scripts/need-packages $(BENCH_NEEDS)
-	$(Q)scripts/check-emulators '$(CROSS_COMPILE)' '$(COUNT_QEMU)'
+	$(Q)scripts/check-emulators $(O)/bench/emulators '$(CROSS_COMPILE)' '$(COUNT_QEMU)'
 
-# Exactly what the build wrote below O, as it recorded it.
+# What the build wrote below O, as its .cmd files name it.
 clean:
-	$(Q)scripts/outputs clean $(O)/.made
+	$(Q)scripts/clean $(O)
 
 help:
 	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
@@ -73,7 +73,8 @@ help:
 #   make                 build obj/lib/libtesk/libtesk.a and libtesk.so
 #   make check           run every test suite, on the host and the targets
 #   make bench           instruction counts on the target, timings on the host
-#   make bench-results   make bench, then copy its results into bench/results
+#   make bench-results   make bench, its results below O/bench/results and
+#                        its row in bench/results.md
 #   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
 #   make install         install the archive, the shared object, the header,
 #                        libtesk.pc and the manual pages
@@ -85,13 +86,13 @@ help:
 #                        as aarch64-linux-gnu- or /usr/bin/mips-linux-gnu-;
 #                        empty builds for the host
 #   PORTS=...            further prefixes that "make check" tests, each into
-#                        O/ports/<triplet> (default, when CROSS_COMPILE is
+#                        O/tests/<triplet> (default, when CROSS_COMPILE is
 #                        not set: s390x-linux-gnu- aarch64-linux-gnu-)
 #   O=dir                output folder, relative or absolute (default obj)
-#   V=1                  show the commands
+#   V=1                  show the commands, and every suite's log
 #   COMPILER=clang       build with clang instead of gcc, into O/clang;
 #                        "make check" tests both unless COMPILER is given
-#   KCXXFLAGS=, KCFLAGS= extra flags for the library's C++ and C sources
+#   KCXXFLAGS=           extra flags for the library's sources, such as -Os
 #   DESTDIR=, PREFIX=    where "make install" puts the files (PREFIX
 #                        /usr/local); relative to where make starts
 #   QEMU=, TARGET_SYSROOT=  the emulator and system root of CROSS_COMPILE's

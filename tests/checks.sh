@@ -3,13 +3,15 @@
 #   result STATUS NAME [DETAIL]  counts one check: "ok NAME" when STATUS is
 #                                0, otherwise "FAIL NAME" and DETAIL below it
 #   skip NAME                    counts one check as skipped, NAME saying why
-#   summary WHAT                 prints the closing line, "WHAT: N passed,
-#                                N failed, N skipped", which tests/run-suite
-#                                reads; true when nothing failed
+#   summary WHAT                 prints "WHAT: N passed, N failed, N
+#                                skipped"; true when nothing failed
 #
-# A check script ends with "summary WHAT", so that its exit status says
-# whether all its checks passed.
+# tests/run-suite counts the "ok", "FAIL" and "skip" lines, and gives each
+# suite a scratch folder of its own, made afresh, as WORK: the checks
+# write there and nowhere else.
 
+: "${WORK:?is set by tests/run-suite to a scratch folder of the suite}"
+srctree=$(cd "$(dirname "$0")/.." && pwd -P)
 pass=0
 fail=0
 skipped=0
@@ -36,25 +38,44 @@ summary() {
 	[ "$fail" -eq 0 ]
 }
 
-# copy_tree SRCTREE DEST: a copy of the tree's sources, for a scratch
-# build: its top-level files and the folders that scripts/source-dirs
-# names, but the repository itself.
+# The library's facts, as its own files hold them: the link-name prefix
+# as libtesk.mk sets it, the version, and the SONAME that its major
+# number makes.
+SYMPREFIX=$(sed -n 's/^SYMPREFIX[[:space:]]*:=[[:space:]]*//p' "$srctree/lib/libtesk/libtesk.mk")
+version=$(cat "$srctree/lib/libtesk/VERSION")
+soname=libtesk.so.${version%%.*}
+map=$srctree/lib/libtesk/libtesk.map
+interface() { "$srctree/scripts/interface" "$map" "$1"; }
+
+# copies_of STRING FILE: how many times FILE holds STRING as the end of
+# a zero-terminated string, as the compilers lay out a string literal.
+copies_of() {
+	tr '\0' '\n' < "$2" | awk -v s="$1" '
+		length($0) >= length(s) && substr($0, length($0) - length(s) + 1) == s { n++ }
+		END { print n + 0 }'
+}
+
+# copy_tree DEST: a copy of the tree's sources, for a scratch build: its
+# top-level files and the folders that scripts/source-dirs names, but the
+# repository itself, writable whatever the modes of the checkout.
 copy_tree() {
-	mkdir -p "$2" || return 1
-	find "$1" -maxdepth 1 -type f -exec cp -p {} "$2/" \; || return 1
-	for dir in $(cat "$1/scripts/source-dirs"); do
-		[ "$dir" = .git ] || [ ! -d "$1/$dir" ] || cp -R -p "$1/$dir" "$2/" || return 1
+	mkdir -p "$1" || return 1
+	find "$srctree" -maxdepth 1 -type f -exec cp {} "$1/" \; || return 1
+	for dir in $(cat "$srctree/scripts/source-dirs"); do
+		[ "$dir" = .git ] || [ ! -d "$srctree/$dir" ] || cp -R "$srctree/$dir" "$1/" || return 1
 	done
+	chmod -R u+w "$1"
 }
 
 # A scratch build's environment: none of the caller's variables, make's
 # or any other, but a PATH, and a HOME and temporary folder of the
 # check's own.  "scratch_env DIR COMMAND..." runs COMMAND so, with DIR
-# holding the home and temporary folders.
+# holding the home and temporary folders.  JOBS, when set, carries the
+# calling make's job slots ("-j --jobserver-auth=R,W").
 scratch_env() {
-	dir=$1
+	local env_dir=$1
 	shift
-	mkdir -p "$dir/home" "$dir/tmp"
-	env -i PATH="${SCRATCH_PATH:-$PATH}" HOME="$dir/home" TMPDIR="$dir/tmp" \
-		LANG=C.UTF-8 LIBTESK_INSIDE_BUILD_CHECKS=1 "$@"
+	mkdir -p "$env_dir/home" "$env_dir/tmp"
+	env -i PATH="${SCRATCH_PATH:-$PATH}" HOME="$env_dir/home" TMPDIR="$env_dir/tmp" \
+		LANG=C.UTF-8 LIBTESK_INSIDE_BUILD_CHECKS=1 ${JOBS:+"MAKEFLAGS=$JOBS"} "$@"
 }

@@ -5,7 +5,6 @@
  * compiler builds them, and against gcc's build with the other signedness
  * of plain char than the target's own.
  */
-#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include "doctest.h"
 
 #include "expected_reports.h"

@@ -12,6 +12,10 @@ SYMPREFIX	:= teskns_
 LIBTESK_MAP	:= $(LIBTESK_DIR)/libtesk.map
 LIBTESK_EXPORTS	:= $(shell $(srctree)/scripts/interface $(LIBTESK_MAP) exports)
 
-# $(call libtesk_dir,OUTPUT_ROOT,COMPILER): the folder of one build, which
-# holds libtesk.a, libtesk.so.$(LIBTESK_VERSION) and its links.
+# $(call compiler_O,OUTPUT_ROOT,COMPILER): where a compiler's builds go
+# below an output root: gcc's to the root itself, clang's to its clang
+# folder.  $(call libtesk_dir,OUTPUT_ROOT,COMPILER): the folder of one
+# build, which holds libtesk.a, libtesk.so.$(LIBTESK_VERSION) and its
+# links.
+compiler_O	= $(1)$(if $(filter clang,$(2)),/clang)
 libtesk_dir	= $(call compiler_O,$(1),$(2))/lib/libtesk

@@ -1,11 +1,11 @@
 /*
- * Calls the C probe of a scratch library with null pointers and prints
- * the file and line of each report, one per line.
+ * Calls the probe routine of a scratch library with null pointers and
+ * prints the file and line of each report, one per line.
  */
 #include <stdarg.h>
 #include <stdio.h>
 
-int teskns_probe_c(const char *a, const char *b);
+int teskns_probe_twice(const char *a, const char *b);
 
 void
 teskns_kern_assert(const char *fmt, ...)
@@ -25,5 +25,5 @@ teskns_kern_assert(const char *fmt, ...)
 int
 main(void)
 {
-	return teskns_probe_c(NULL, NULL);
+	return teskns_probe_twice(NULL, NULL) != 0;
 }

@@ -41,18 +41,18 @@ typedef int strncmp_fn(const char *, const char *, size_t);
 int
 main(int argc, char **argv)
 {
-	/* Names the library holds or could have leaked, as local or plain. */
+	/*
+	 * Names the library holds or could have leaked, as local or plain:
+	 * none may be found, plain or prefixed.
+	 */
 	static const char *const hidden[] = {
 		"kern_assert", "strncmp_nullarg",
-		"teskns_strncmp_nullarg",
 		"_ZL15strncmp_nullargPKcS0_j", "_ZL15strncmp_nullargPKcS0_m",
-		"teskns__ZL15strncmp_nullargPKcS0_j",
-		"teskns__ZL15strncmp_nullargPKcS0_m",
 	};
 	void *lib;
 	strncmp_fn *fn;
 	const char *prefix;
-	char what[256];
+	char what[320];
 	size_t i;
 	int e;
 
@@ -90,8 +90,13 @@ main(int argc, char **argv)
 		    "the report on s2 reaches the program's teskns_kern_assert");
 	}
 	for (i = 0; i < sizeof hidden / sizeof hidden[0]; i++) {
+		char prefixed[256];
+
 		snprintf(what, sizeof what, "dlsym finds no %s", hidden[i]);
 		check(dlsym(lib, hidden[i]) == NULL, what);
+		snprintf(prefixed, sizeof prefixed, "%s%s", prefix, hidden[i]);
+		snprintf(what, sizeof what, "dlsym finds no %s", prefixed);
+		check(dlsym(lib, prefixed) == NULL, what);
 	}
 	check(dlclose(lib) == 0, "dlclose");
 

@@ -1,0 +1,22 @@
+/*
+ * A second routine for the build's checks, added to a scratch copy's
+ * library with its line in the export list: its reports must name its
+ * own file, without suffix, and its object must hold that path once for
+ * both assertions.  probe::helper has external linkage and no line in
+ * the list, so that the build must refuse it; the check then makes it
+ * static.
+ */
+#include <sys/types.h>
+#include <lib/libkern/libkern.h>
+
+namespace probe {
+int helper(int v) { return v * 2; }
+}
+
+extern "C" int
+probe_twice(const char *a, const char *b)
+{
+	KASSERT(a != NULL);
+	KASSERT(b != NULL);
+	return probe::helper(a != NULL) + (b != NULL);
+}

@@ -1,0 +1,137 @@
+# tests/target.mk: the suites of one target, run by tests/Makefile as
+#
+#   make -f target.mk check CROSS_COMPILE=... QEMU=... TARGET_SYSROOT=... MAIN_TARGET=...
+#
+# within which every variable is that target's.  Its outputs go below
+# O/tests/<triplet>, its logs to O/tests/<triplet>/results.  The target
+# that MAIN_TARGET names is the one that "make" builds: its suites test
+# that build itself, in O/lib/libtesk and O/clang/lib/libtesk, and it is
+# also tested at -Os and -O3, in the kernel images and by the proof.
+
+include ../scripts/Makefile.include
+include $(srctree)/scripts/Makefile.toolchain
+include $(srctree)/lib/libtesk/libtesk.mk
+include suites.mk
+
+TRIPLET		:= $(TARGET_TRIPLET)
+T		:= $(O)/tests/$(TRIPLET)
+R		:= $(T)/results
+MAIN		:= $(filter $(MAIN_TARGET),$(TRIPLET))
+PPC32		:= $(filter powerpc-%,$(TRIPLET))
+
+# Which compilers can build for this target: gcc, the target's own, always;
+# clang where it knows the target and its code links (tests/clang-cannot-build).
+clang_fails	:= $(if $(filter clang,$(COMPILERS)),$(shell $(tests)/clang-cannot-build $(R)/clang-probe.work '$(CROSS_COMPILE)' clang$(call clang_target,$(CROSS_COMPILE))))
+TARGET_COMPILERS := $(if $(clang_fails),$(filter-out clang,$(COMPILERS)),$(COMPILERS))
+
+# --- The library's builds ---------------------------------------------------------
+#
+# $(call build,NAME,COMPILER,KCXXFLAGS): one build of the library, into
+# LIB_NAME.  The main target's plain builds are the ones "make" makes.
+build_root	= $(if $(and $(MAIN),$(filter gcc clang,$(1))),$(O),$(T)/builds/$(1))
+define build
+ROOT_$(1)	:= $(call build_root,$(1))
+LIB_$(1)	:= $(call libtesk_dir,$(call build_root,$(1)),$(2))
+COMPILER_$(1)	:= $(2)
+FLAGS_$(1)	:= $(3)
+$(call libtesk_dir,$(call build_root,$(1)),$(2))/libtesk.a $(call libtesk_dir,$(call build_root,$(1)),$(2))/libtesk.so &: FORCE
+	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(CROSS_COMPILE) O=$(call build_root,$(1)) KCXXFLAGS='$(3)')
+endef
+
+# Each compiler's, and gcc's with the other signedness of plain char than
+# the target's own, so that reading bytes through plain char shows up on
+# every target; on the main target, each compiler's at the other levels
+# that kernels are built at.
+char_unsigned	:= $(shell printf '__CHAR_UNSIGNED__\n' | $(CROSS_COMPILE)gcc -E -P -x c - 2>/dev/null)
+OTHER_CHAR	:= $(if $(filter 1,$(char_unsigned)),signed-char,unsigned-char)
+LEVELS		:= $(if $(MAIN),Os O3)
+BUILDS		:= $(TARGET_COMPILERS) $(foreach l,$(LEVELS),$(addsuffix -$(l),$(TARGET_COMPILERS))) \
+		   $(if $(filter gcc,$(TARGET_COMPILERS)),gcc-$(OTHER_CHAR))
+$(foreach c,$(TARGET_COMPILERS),$(eval $(call build,$(c),$(c),)))
+$(foreach c,$(TARGET_COMPILERS),$(foreach l,$(LEVELS),$(eval $(call build,$(c)-$(l),$(c),-$(l)))))
+$(eval $(call build,gcc-$(OTHER_CHAR),gcc,-f$(OTHER_CHAR)))
+
+# --- Programs ---------------------------------------------------------------------
+
+# The test programs, built by the target's g++ whichever compiler built
+# the library: statically against an archive, or against a shared object
+# that they load at run time.
+PROG		:= $(T)/obj/libtesk_test
+TRACKED		:=
+$(eval $(call test_objects,$(T)/obj,$(CROSS_COMPILE)g++,$(TEST_CXXFLAGS),$(TRIPLET)))
+$(foreach b,$(BUILDS),$(eval $(call test_program,$(PROG)-$(b),$(LIB_$(b))/libtesk.a,-static)))
+$(foreach b,$(TARGET_COMPILERS),$(eval $(call test_program,$(PROG)-$(b)-shared,$(LIB_$(b))/libtesk.so,-Wl$(comma)-rpath$(comma)$(LIB_$(b)))))
+
+# A C program that opens the shared object itself, not linked against it;
+# it gives the library its teskns_kern_assert with -rdynamic.
+DLOPEN		:= $(T)/obj/dlopen_caller
+quiet_cmd_dlopen = CC      $(call shortname,$@)  [$(TRIPLET)]
+cmd_dlopen	= $(CROSS_COMPILE)gcc -std=c99 -Wall -Wextra -Werror -I$(tests) \
+		  -rdynamic $< -ldl -o $@
+$(DLOPEN): shared/dlopen_caller.c c_checks.h expected_reports.h FORCE
+	$(call if_changed,dlopen)
+
+# The instruction-counting program of each build, made by the bench's
+# makefile after the library's own build, so that the two never run at
+# once.
+count_program	= $(call compiler_O,$(ROOT_$(1)),$(COMPILER_$(1)))/bench/target_count
+define count_build
+$(call count_program,$(1)): $(LIB_$(1))/libtesk.a FORCE
+	$(call submake,$(srctree)/bench,count-program COMPILER=$(COMPILER_$(1)) CROSS_COMPILE=$(CROSS_COMPILE) O=$(ROOT_$(1)) KCXXFLAGS='$(FLAGS_$(1))')
+endef
+$(foreach b,$(BUILDS),$(eval $(call count_build,$(b))))
+
+# A staged install, by the library's own install target, after its build.
+STAGE		:= $(T)/install-root
+STAGE_PREFIX	:= /usr/local
+install-stage: $(LIB_gcc)/libtesk.a FORCE
+	$(Q)[ -f $(call cmd_file,$(STAGE)) ] || { $(call record_path,$(STAGE)); }
+	$(call submake,$(LIBTESK_DIR),install COMPILER=gcc CROSS_COMPILE=$(CROSS_COMPILE) O=$(ROOT_gcc) DESTDIR=$(STAGE) PREFIX=$(STAGE_PREFIX))
+
+# --- The suites -------------------------------------------------------------------
+
+on_target	:= ($(TRIPLET)$(if $(QEMU), under $(firstword $(QEMU))))
+
+# $(call build_suites,BUILD,SUITES): the suites of one build of the library.
+define build_suites
+$(if $(filter target,$(2)),$(call suite,$(1)/target,$(1): target $(on_target),$(PROG)-$(1),$(QEMU) $(PROG)-$(1)))
+$(if $(filter shared-target,$(2)),$(call suite,$(1)/shared-target,$(1): target with the shared object $(on_target),$(PROG)-$(1)-shared,$(QEMU_DYNAMIC) $(PROG)-$(1)-shared))
+$(if $(filter dlopen,$(2)),$(call suite,$(1)/dlopen,$(1): dlopen ($(TRIPLET)),$(DLOPEN) $(LIB_$(1))/libtesk.so,$(QEMU_DYNAMIC) $(DLOPEN) $(LIB_$(1))/$(LIBTESK_SONAME) $(SYMPREFIX) $(LIBTESK_EXPORTS)))
+$(if $(filter archive,$(2)),$(call suite,$(1)/archive,$(1): archive ($(TRIPLET)),$(LIB_$(1))/libtesk.a,$(tests)/check-archive $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(call kern_cxx,$(COMPILER_$(1)),$(CROSS_COMPILE)) $(KERN_CXXFLAGS) $(FLAGS_$(1))))
+$(if $(filter shared,$(2)),$(call suite,$(1)/shared,$(1): shared object ($(TRIPLET)),$(LIB_$(1))/libtesk.so,$(tests)/check-shared $(LIB_$(1)) "$(CROSS_COMPILE)"))
+$(if $(filter reproducible,$(2)),$(call suite,$(1)/reproducible,$(1): reproducible ($(TRIPLET)),$(LIB_$(1))/libtesk.a $(LIB_$(1))/libtesk.so,$(tests)/check-reproducible $(LIB_$(1)) $(COMPILER_$(1)) "$(CROSS_COMPILE)"))
+$(if $(filter trace,$(2)),$(call suite,$(1)/trace,$(1): instructions executed ($(TRIPLET)$(if $(filter gcc,$(1)), with the speed goals)),$(call count_program,$(1)),$(srctree)/bench/count-target $(call count_program,$(1)) "$(CROSS_COMPILE)" $(COUNT_QEMU) $(if $(filter gcc,$(1)),goals,path)))
+endef
+
+PLAIN_SUITES	:= target shared-target dlopen archive shared reproducible trace
+LEVEL_SUITES	:= target archive shared trace
+$(foreach c,$(TARGET_COMPILERS),$(eval $(call build_suites,$(c),$(PLAIN_SUITES))))
+$(foreach c,$(TARGET_COMPILERS),$(foreach l,$(LEVELS),$(eval $(call build_suites,$(c)-$(l),$(LEVEL_SUITES)))))
+$(if $(filter gcc,$(TARGET_COMPILERS)),$(eval $(call build_suites,gcc-$(OTHER_CHAR),target)))
+
+# A compiler that cannot build for the target: its suites are skipped
+# when both compilers are tested, and fail when it is the one asked for.
+$(foreach c,$(filter-out $(TARGET_COMPILERS),$(COMPILERS)),$(eval $(call suite,$(c)/unsupported,$(c): cannot build for $(TRIPLET),,\
+	$(if $(filter gcc,$(COMPILERS)),echo "skip  $(c)'s suites: $(c) cannot build for $(TRIPLET): $(clang_fails)",echo "FAIL  $(c) builds for $(TRIPLET): $(clang_fails)"))))
+
+# Callers are linked against the staged install where the target's C
+# library is there to link them with.
+ifneq ($(wildcard $(TARGET_SYSROOT)/lib $(if $(QEMU),,/usr/lib)),)
+$(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(comma) manual),install-stage,\
+	$(tests)/check-install $(STAGE) $(STAGE_PREFIX) "$(CROSS_COMPILE)" "$(firstword $(QEMU))" "$(TARGET_SYSROOT)"))
+else
+$(eval $(call suite,install,install ($(TRIPLET)),,\
+	echo "skip  the install: the target's C library is not in $(TARGET_SYSROOT)$(comma) so no caller can be linked"))
+endif
+
+$(R)/suites: FORCE
+	$(call if_changed,suites)
+
+check: $(SUITES:=.log) $(R)/suites
+	@:
+
+TRACKED		+= $(DLOPEN) $(R)/suites
+$(call include_cmds,$(TRACKED))
+-include $(wildcard $(addsuffix .d,$(filter %.o,$(TRACKED))))
+
+.PHONY: check install-stage

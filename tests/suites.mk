@@ -18,12 +18,14 @@ tests		:= $(srctree)/tests
 # line when the suite starts; "recursive" lets it run makes of its own
 # that share this one's job slots (not under make -n).  Suites run every
 # time, side by side under make -j; SUITES lists them in order, for
-# tests/report-suites.  LABEL and COMMAND spell a comma $(comma).
+# tests/report-suites.  LABEL and COMMAND spell a comma $(comma).  run-suite
+# takes the place of the recipe's shell, so that a signal to make reaches
+# it, and through it the suite.
 
 SUITES		:=
 dry_run		= $(findstring n,$(firstword -$(MAKEFLAGS)))
 run_suite	= $(Q)$(call record_outputs,$(basename $@).result $(basename $@).work); \
-		  $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' '$(call escsq,$(COMMAND))' $(1)
+		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' '$(call escsq,$(COMMAND))' $(1)
 
 define suite
 $(R)/$(1).log: LABEL := $(2)

@@ -81,12 +81,21 @@ $(call count_program,$(1)): $(LIB_$(1))/libtesk.a FORCE
 endef
 $(foreach b,$(BUILDS),$(eval $(call count_build,$(b))))
 
-# A staged install, by the library's own install target, after its build.
+# A staged install of the first compiler's build, by the library's own
+# install target, made afresh whenever what it installs changed, so that
+# it holds no file of an earlier one.
+IB		:= $(firstword $(TARGET_COMPILERS))
 STAGE		:= $(T)/install-root
 STAGE_PREFIX	:= /usr/local
-install-stage: $(LIB_gcc)/libtesk.a FORCE
-	$(Q)[ -f $(call cmd_file,$(STAGE)) ] || { $(call record_path,$(STAGE)); }
-	$(call submake,$(LIBTESK_DIR),install COMPILER=gcc CROSS_COMPILE=$(CROSS_COMPILE) O=$(ROOT_gcc) DESTDIR=$(STAGE) PREFIX=$(STAGE_PREFIX))
+quiet_cmd_stage	= INSTALL $(call shortname,$(STAGE))  [$(TRIPLET)]
+cmd_stage	= $(MAKE) -s --no-print-directory -C $(LIBTESK_DIR) install COMPILER=$(IB) \
+		  CROSS_COMPILE=$(CROSS_COMPILE) O=$(ROOT_$(IB)) DESTDIR=$(STAGE) PREFIX=$(STAGE_PREFIX); \
+		  touch $@
+made_stage	= $(STAGE)
+$(T)/install-root.stamp: $(LIB_$(IB))/libtesk.a $(LIB_$(IB))/libtesk.so \
+		$(wildcard $(LIBTESK_DIR)/*.3 $(LIBTESK_DIR)/libtesk.h $(LIBTESK_DIR)/libtesk.pc.in) FORCE
+	+$(call if_changed,stage)
+TRACKED		+= $(T)/install-root.stamp
 
 # --- The suites -------------------------------------------------------------------
 
@@ -117,7 +126,7 @@ $(foreach c,$(filter-out $(TARGET_COMPILERS),$(COMPILERS)),$(eval $(call suite,$
 # Callers are linked against the staged install where the target's C
 # library is there to link them with.
 ifneq ($(wildcard $(TARGET_SYSROOT)/lib $(if $(QEMU),,/usr/lib)),)
-$(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(comma) manual),install-stage,\
+$(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(comma) manual),$(T)/install-root.stamp,\
 	$(tests)/check-install $(STAGE) $(STAGE_PREFIX) "$(CROSS_COMPILE)" "$(firstword $(QEMU))" "$(TARGET_SYSROOT)"))
 else
 $(eval $(call suite,install,install ($(TRIPLET)),,\
@@ -134,4 +143,4 @@ TRACKED		+= $(DLOPEN) $(R)/suites
 $(call include_cmds,$(TRACKED))
 -include $(wildcard $(addsuffix .d,$(filter %.o,$(TRACKED))))
 
-.PHONY: check install-stage
+.PHONY: check

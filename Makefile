@@ -14,12 +14,15 @@ endif
 
 # What each step needs, as scripts/need-packages takes it: a command and
 # the Debian package that provides it, or a package.  The cross toolchain
-# and the emulator follow from each target's prefix.
+# and the emulator follow from each target's prefix.  The bare kernels of
+# 32-bit PowerPC need qemu-system-ppc, which root installs; for another
+# user, who cannot, their suites are skipped.
 BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
 		   $(if $(filter clang,$(COMPILER)),clang:clang)
 CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call triplet_prefix,$(t)),$(call target_qemu,$(t)))) \
 		   g++:g++ clang:clang $(CLANG_RT_PACKAGE) doctest-dev \
-		   pkg-config:pkg-config mandoc:mandoc faketime:faketime
+		   pkg-config:pkg-config mandoc:mandoc faketime:faketime \
+		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc)
 BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \
 		   libbenchmark-dev gnuplot:gnuplot-nox

@@ -14,6 +14,7 @@ include $(srctree)/lib/libtesk/libtesk.mk
 include suites.mk
 
 TRIPLET		:= $(TARGET_TRIPLET)
+field		= $(word $(1),$(subst :, ,$(2)))
 T		:= $(O)/tests/$(TRIPLET)
 R		:= $(T)/results
 MAIN		:= $(filter $(MAIN_TARGET),$(TRIPLET))
@@ -131,6 +132,24 @@ $(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(c
 else
 $(eval $(call suite,install,install ($(TRIPLET)),,\
 	echo "skip  the install: the target's C library is not in $(TARGET_SYSROOT)$(comma) so no caller can be linked"))
+endif
+
+# The bare kernel images of 32-bit PowerPC, linked with the staged
+# install, each booted on its machines in supervisor state
+# (tests/kernel): where qemu-system-ppc is not there, as for a user who
+# cannot install it, their suites are skipped.
+ifneq ($(and $(MAIN),$(PPC32)),)
+KO		:= $(T)/kernel
+KERNEL_MACHINES	:= ppce500:e500 ppce500-e500mc:e500 bamboo:bamboo g3beige:mac mac99:mac
+$(addprefix $(KO)/,e500.elf bamboo.elf mac.elf) &: $(T)/install-root.stamp FORCE
+	$(call submake,$(tests)/kernel,KO=$(KO) STAGE=$(STAGE) PREFIX=$(STAGE_PREFIX) CROSS_COMPILE=$(CROSS_COMPILE))
+ifneq ($(shell command -v qemu-system-ppc),)
+$(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)) (bare$(comma) supervisor state),\
+	$(KO)/$(call field,2,$(m)).elf,$(tests)/kernel/boot $(call field,1,$(m)) $(KO)/$(call field,2,$(m)).elf)))
+else
+$(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)),,\
+	echo "skip  the bare kernel on $(call field,1,$(m)): qemu-system-ppc is not installed (as root$(comma) make check installs it)")))
+endif
 endif
 
 $(R)/suites: FORCE

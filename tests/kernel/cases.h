@@ -1,0 +1,10 @@
+/* The checks of teskns_strncmp that every image runs (cases.c). */
+#ifndef CASES_H
+#define CASES_H
+
+void check_table(void);
+void check_short_pairs(void);
+void check_reports(void);
+void check_paged(void);
+
+#endif /* !CASES_H */

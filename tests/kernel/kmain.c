@@ -1,0 +1,91 @@
+/*
+ * The kernel proper: one line per check on the console, the closing line
+ * with the counts, the end marker, and a reset.  The boot runner reads
+ * all of it from the serial output, since qemu's exit status cannot say
+ * how the checks went.
+ */
+#include "kernel.h"
+#include "cases.h"
+
+/* Failures shown per check; the rest are only counted. */
+#define DETAILS_SHOWN	8
+
+static int passed, failed, skipped;
+
+static struct {
+	char	name[128];
+	int	failures;
+} cur;
+
+void
+check_begin(const char *fmt, ...)
+{
+	va_list ap;
+
+	va_start(ap, fmt);
+	kvsnprintf(cur.name, sizeof cur.name, fmt, ap);
+	va_end(ap);
+	cur.failures = 0;
+}
+
+void
+check_fail(const char *fmt, ...)
+{
+	va_list ap;
+
+	if (cur.failures++ == 0)
+		kprintf("FAIL  %s\n", cur.name);
+	if (cur.failures > DETAILS_SHOWN)
+		return;
+	kprintf("      ");
+	va_start(ap, fmt);
+	kvprintf(fmt, ap);
+	va_end(ap);
+	kprintf("\n");
+}
+
+void
+check_end(void)
+{
+	if (cur.failures == 0) {
+		kprintf("ok    %s\n", cur.name);
+		passed++;
+		return;
+	}
+	if (cur.failures > DETAILS_SHOWN)
+		kprintf("      (%d failures in all)\n", cur.failures);
+	failed++;
+}
+
+void
+check_skip(const char *name, const char *reason)
+{
+	kprintf("skip  %s: %s\n", name, reason);
+	skipped++;
+}
+
+void
+kmain(void)
+{
+	u32 msr = mfmsr();
+
+	kprintf("# libtesk bare kernel on %s: PVR 0x%08x, MSR 0x%08x\n",
+	    machine_name(), mfpvr(), msr);
+
+	/* Everything below runs in supervisor state, or says it did not. */
+	check_begin("supervisor state: MSR[PR] clear");
+	if (msr & MSR_PR)
+		check_fail("MSR 0x%08x: the checks run in problem state", msr);
+	check_end();
+
+	machine_checks();
+	check_table();
+	check_short_pairs();
+	check_reports();
+	check_paged();
+
+	kprintf("kernel (%s): %d passed, %d failed, %d skipped\n",
+	    machine_name(), passed, failed, skipped);
+	kprintf(END_MARKER "\n");
+	machine_reset();
+}

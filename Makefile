@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # libtesk: kernel support routines, built for 32-bit big-endian PowerPC
 # and any other target with a GNU cross toolchain.  "make help" lists the
 # targets and variables.
@@ -21,7 +22,7 @@ BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
 		   $(if $(filter clang,$(COMPILER)),clang:clang)
 CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call triplet_prefix,$(t)),$(call target_qemu,$(t)))) \
 		   g++:g++ clang:clang $(CLANG_RT_PACKAGE) doctest-dev \
-		   pkg-config:pkg-config mandoc:mandoc faketime:faketime \
+		   pkg-config:pkg-config mandoc:mandoc faketime:faketime cmake:cmake \
 		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc)
 BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \
@@ -32,6 +33,9 @@ all: build-deps
 
 install: build-deps
 	$(call submake,lib/libtesk,install)
+
+uninstall:
+	$(call submake,lib/libtesk,uninstall)
 
 check: check-deps
 	$(call submake,tests,check COMPILERS="$(COMPILERS)")
@@ -62,6 +66,24 @@ bench-deps:
 	$(Q)scripts/need-packages $(BENCH_NEEDS)
 	$(Q)scripts/check-emulators $(O)/bench/emulators '$(CROSS_COMPILE)' '$(COUNT_QEMU)'
 
+# The release tarball, libtesk-VERSION.tar.gz below O: what git tracks
+# in the last commit, as "git archive" lays it out, the same bytes from
+# any checkout at any time (names sorted as git sorts them, owner root,
+# times of the commit, gzip -n).
+DIST		:= libtesk-$(LIBTESK_VERSION)
+DIST_COMMIT	= $(shell git -C $(srctree) rev-parse --verify -q HEAD)
+quiet_cmd_dist	= DIST    $(call shortname,$@)  [$(DIST_COMMIT)]
+cmd_dist	= git -C $(srctree) archive --format=tar --prefix=$(DIST)/ $(DIST_COMMIT) | gzip -n -9 > $@
+
+dist: $(O)/$(DIST).tar.gz
+	$(Q)[ -z "$$(git -C $(srctree) status --porcelain --untracked-files=no)" ] || \
+		echo "make dist: the files of the tree differ from its last commit, which $(DIST).tar.gz holds" >&2
+
+$(O)/$(DIST).tar.gz: FORCE
+	$(if $(DIST_COMMIT),,$(error make dist packs what git tracks, and $(srctree) is no git checkout))
+	$(call if_changed,dist)
+$(call include_cmds,$(O)/$(DIST).tar.gz)
+
 # What the build wrote below O, as its .cmd files name it.
 clean:
 	$(Q)scripts/clean $(O)
@@ -69,7 +91,7 @@ clean:
 help:
 	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
 
-.PHONY: all install check bench bench-results fuzz clean help build-deps check-deps fuzz-deps bench-deps
+.PHONY: all install uninstall dist check bench bench-results fuzz clean help build-deps check-deps fuzz-deps bench-deps
 
 # --- help
 # Targets:
@@ -80,7 +102,11 @@ help:
 #                        its row in bench/results.md
 #   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
 #   make install         install the archive, the shared object, the header,
-#                        libtesk.pc and the manual pages
+#                        libtesk.pc, CMake's package and the manual pages
+#   make uninstall       remove what make install wrote, with the same
+#                        DESTDIR and PREFIX
+#   make dist            the release tarball, O/libtesk-VERSION.tar.gz, of
+#                        the last commit
 #   make clean           remove what the build wrote below O, and nothing else
 #   make help            this text
 #

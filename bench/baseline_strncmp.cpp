@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The baseline for the benchmark: strncmp as a textbook writes it, one
  * position per trip of the loop, testing the count each time.  Built with

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The benchmark's implementations and cases, shared by the instruction
  * counts on the target and the timings on the host.

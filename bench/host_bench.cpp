@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Timings on the host with Google Benchmark: the library's source built
  * for the host, the same baseline, and the host C library's strncmp, on

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Instruction counts on the target: calls each implementation on each
  * case once, between calls to bench_boundary(), under

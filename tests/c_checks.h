@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The checks of the tests' C programs: each prints "ok" or "FAIL" and
  * what it checked, and is counted for the program's closing line.

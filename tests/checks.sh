@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # checks.sh: what the check scripts share, sourced by each of them.
 #
 #   result STATUS NAME [DETAIL]  counts one check: "ok NAME" when STATUS is

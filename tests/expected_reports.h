@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * What the library's assertion reports must hold, for every test that
  * checks them: the unit tests, the fuzzer and the C caller of the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The recording assertion routine; see recorded_reports.h. */
 #include "recorded_reports.h"
 

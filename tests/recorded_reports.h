@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * A recording teskns_kern_assert for tests: every report the library makes
  * is kept, value by value and as the format renders it.

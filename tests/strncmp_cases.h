@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The cases of teskns_strncmp that every test program runs: the hosted
  * suites on each target, and the bare kernel images.  Includable from C

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * What teskns_strncmp must return, one position at a time, written for
  * clarity rather than speed.  A null string compares as the empty string

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Tests of teskns_strncmp.  Built and run on the host under the address
  * and undefined-behaviour sanitizers, and on each target under user-mode

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # What the makefiles of the tests share: how a suite is declared and run,
 # and how a test program is built.  Included after Makefile.include,
 # Makefile.toolchain and libtesk.mk.
@@ -16,23 +17,40 @@ tests		:= $(srctree)/tests
 # prints, run by bash in a scratch folder of its own ($WORK); its checks
 # are the log's "ok", "FAIL" and "skip" lines.  FLAGS: "long" shows a
 # line when the suite starts; "recursive" lets it run makes of its own
-# that share this one's job slots (not under make -n).  Suites run every
-# time, side by side under make -j; SUITES lists them in order, for
+# that share this one's job slots (not under make -n); "cases" says that
+# COMMAND is a test program, which takes doctest's options.  Suites run
+# every time, side by side under make -j; SUITES lists them in order, for
 # tests/report-suites.  LABEL and COMMAND spell a comma $(comma).  run-suite
 # takes the place of the recipe's shell, so that a signal to make reaches
 # it, and through it the suite.
+#
+# With T=WORDS, only the suites whose label holds WORDS run, and the test
+# programs run only their cases whose names hold it.
+
+ifneq ($(strip $(T)),)
+ifneq ($(shell printf '%s' '$(subst ','',$(T))' | tr -d 'A-Za-z0-9 ._-'),)
+$(error T "$(T)" holds more than letters, digits, blanks and . _ -)
+endif
+endif
 
 SUITES		:=
 dry_run		= $(findstring n,$(firstword -$(MAKEFLAGS)))
 run_suite	= $(Q)$(call record_outputs,$(basename $@).result $(basename $@).work); \
 		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' '$(call escsq,$(COMMAND))' $(1)
 
+# $(call suite_part,LABEL,FLAGS): "all" when the suite runs whole, "cases"
+# when only the cases that T names, nothing when it does not run.
+suite_part	= $(if $(strip $(T)),$(if $(findstring $(T),$(1)),all,$(filter cases,$(2))),all)
+cases_option	= $(if $(filter cases,$(1)), '-tc=*$(T)*')
+
 define suite
+ifneq ($(call suite_part,$(2),$(5)),)
 $(R)/$(1).log: LABEL := $(2)
-$(R)/$(1).log: COMMAND := $(4)
+$(R)/$(1).log: COMMAND := $(4)$(call cases_option,$(call suite_part,$(2),$(5)))
 $(R)/$(1).log: $(3) FORCE
-	$(if $(filter recursive,$(5)),+$$(if $$(dry_run),@echo '  (make -n: $(1) is not run)',$$(call run_suite,$(filter long,$(5)))),$$(call run_suite,$(filter long,$(5))))
+	$(if $(filter recursive,$(5)),+$$(if $$(dry_run),@echo '  (make -n: $(1) is not run)',$$(call run_suite,$(filter long,$(5)) $(if $(T),filtered))),$$(call run_suite,$(filter long,$(5)) $(if $(T),filtered)))
 SUITES		+= $(R)/$(1)
+endif
 endef
 
 # The list of a make's suites, in order, for the report.
@@ -47,8 +65,7 @@ cmd_suites	= printf '%s\n' $(SUITES) > $@
 # recompiled, when the library changes.
 
 TEST_SRCS	:= $(notdir $(wildcard $(tests)/*_test.cpp)) test_main.cpp recorded_reports.cpp
-TEST_CXXFLAGS	:= -std=c++17 -O1 -g -Wall -Wextra -Werror \
-		   -I$(LIBTESK_DIR) -I$(DOCTEST_INC)
+TEST_CXXFLAGS	:= -std=c++17 -O1 -g -Wall -Wextra -Werror -I$(DOCTEST_INC)
 SANITIZE	:= -fsanitize=address$(comma)undefined -fno-sanitize-recover=all
 
 quiet_cmd_test_cxx = CXX     $(call shortname,$@)  [$(TKIND)]
@@ -57,13 +74,14 @@ made_test_cxx	= $@.d
 quiet_cmd_test_ld = LD      $(call shortname,$@)  [$(TKIND)]
 cmd_test_ld	= $(TCXX) $(TFLAGS) $(filter %.o %.a %.so,$^) $(TLDFLAGS) -o $@
 
-# $(call test_objects,FOLDER,CXX,FLAGS,KIND): compiles TEST_SRCS into
-# FOLDER; programs linked below it take CXX and FLAGS too.
+# $(call test_objects,FOLDER,CXX,FLAGS,KIND,LIBDIR): compiles TEST_SRCS
+# into FOLDER, with the header that the library's build in LIBDIR wrote;
+# programs linked below it take CXX and FLAGS too.
 define test_objects
 $(1)/%: TCXX := $(2)
-$(1)/%: TFLAGS := $(3)
+$(1)/%: TFLAGS := $(3) -I$(5)
 $(1)/%: TKIND := $(4)
-$(1)/%.o: $(tests)/%.cpp FORCE
+$(1)/%.o: $(tests)/%.cpp $(5)/libtesk.h FORCE
 	$$(call if_changed,test_cxx)
 TRACKED		+= $(addprefix $(1)/,$(TEST_SRCS:.cpp=.o))
 endef

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # tests/target.mk: the suites of one target, run by tests/Makefile as
 #
 #   make -f target.mk check CROSS_COMPILE=... QEMU=... TARGET_SYSROOT=... MAIN_TARGET=...
@@ -15,8 +16,8 @@ include suites.mk
 
 TRIPLET		:= $(TARGET_TRIPLET)
 field		= $(word $(1),$(subst :, ,$(2)))
-T		:= $(O)/tests/$(TRIPLET)
-R		:= $(T)/results
+TD		:= $(O)/tests/$(TRIPLET)
+R		:= $(TD)/results
 MAIN		:= $(filter $(MAIN_TARGET),$(TRIPLET))
 PPC32		:= $(filter powerpc-%,$(TRIPLET))
 
@@ -29,13 +30,13 @@ TARGET_COMPILERS := $(if $(clang_fails),$(filter-out clang,$(COMPILERS)),$(COMPI
 #
 # $(call build,NAME,COMPILER,KCXXFLAGS): one build of the library, into
 # LIB_NAME.  The main target's plain builds are the ones "make" makes.
-build_root	= $(if $(and $(MAIN),$(filter gcc clang,$(1))),$(O),$(T)/builds/$(1))
+build_root	= $(if $(and $(MAIN),$(filter gcc clang,$(1))),$(O),$(TD)/builds/$(1))
 define build
 ROOT_$(1)	:= $(call build_root,$(1))
 LIB_$(1)	:= $(call libtesk_dir,$(call build_root,$(1)),$(2))
 COMPILER_$(1)	:= $(2)
 FLAGS_$(1)	:= $(3)
-$(call libtesk_dir,$(call build_root,$(1)),$(2))/libtesk.a $(call libtesk_dir,$(call build_root,$(1)),$(2))/libtesk.so &: FORCE
+$(addprefix $(call libtesk_dir,$(call build_root,$(1)),$(2))/,libtesk.a libtesk.so libtesk.h) &: FORCE
 	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(CROSS_COMPILE) O=$(call build_root,$(1)) KCXXFLAGS='$(3)')
 endef
 
@@ -57,15 +58,15 @@ $(eval $(call build,gcc-$(OTHER_CHAR),gcc,-f$(OTHER_CHAR)))
 # The test programs, built by the target's g++ whichever compiler built
 # the library: statically against an archive, or against a shared object
 # that they load at run time.
-PROG		:= $(T)/obj/libtesk_test
+PROG		:= $(TD)/obj/libtesk_test
 TRACKED		:=
-$(eval $(call test_objects,$(T)/obj,$(CROSS_COMPILE)g++,$(TEST_CXXFLAGS),$(TRIPLET)))
+$(eval $(call test_objects,$(TD)/obj,$(CROSS_COMPILE)g++,$(TEST_CXXFLAGS),$(TRIPLET),$(LIB_$(firstword $(BUILDS)))))
 $(foreach b,$(BUILDS),$(eval $(call test_program,$(PROG)-$(b),$(LIB_$(b))/libtesk.a,-static)))
 $(foreach b,$(TARGET_COMPILERS),$(eval $(call test_program,$(PROG)-$(b)-shared,$(LIB_$(b))/libtesk.so,-Wl$(comma)-rpath$(comma)$(LIB_$(b)))))
 
 # A C program that opens the shared object itself, not linked against it;
 # it gives the library its teskns_kern_assert with -rdynamic.
-DLOPEN		:= $(T)/obj/dlopen_caller
+DLOPEN		:= $(TD)/obj/dlopen_caller
 quiet_cmd_dlopen = CC      $(call shortname,$@)  [$(TRIPLET)]
 cmd_dlopen	= $(CROSS_COMPILE)gcc -std=c99 -Wall -Wextra -Werror -I$(tests) \
 		  -rdynamic $< -ldl -o $@
@@ -86,17 +87,17 @@ $(foreach b,$(BUILDS),$(eval $(call count_build,$(b))))
 # install target, made afresh whenever what it installs changed, so that
 # it holds no file of an earlier one.
 IB		:= $(firstword $(TARGET_COMPILERS))
-STAGE		:= $(T)/install-root
+STAGE		:= $(TD)/install-root
 STAGE_PREFIX	:= /usr/local
 quiet_cmd_stage	= INSTALL $(call shortname,$(STAGE))  [$(TRIPLET)]
 cmd_stage	= $(MAKE) -s --no-print-directory -C $(LIBTESK_DIR) install COMPILER=$(IB) \
 		  CROSS_COMPILE=$(CROSS_COMPILE) O=$(ROOT_$(IB)) DESTDIR=$(STAGE) PREFIX=$(STAGE_PREFIX); \
 		  touch $@
 made_stage	= $(STAGE)
-$(T)/install-root.stamp: $(LIB_$(IB))/libtesk.a $(LIB_$(IB))/libtesk.so \
+$(TD)/install-root.stamp: $(LIB_$(IB))/libtesk.a $(LIB_$(IB))/libtesk.so \
 		$(wildcard $(LIBTESK_DIR)/*.3 $(LIBTESK_DIR)/libtesk.h $(LIBTESK_DIR)/libtesk.pc.in) FORCE
 	+$(call if_changed,stage)
-TRACKED		+= $(T)/install-root.stamp
+TRACKED		+= $(TD)/install-root.stamp
 
 # --- The suites -------------------------------------------------------------------
 
@@ -104,8 +105,8 @@ on_target	:= ($(TRIPLET)$(if $(QEMU), under $(firstword $(QEMU))))
 
 # $(call build_suites,BUILD,SUITES): the suites of one build of the library.
 define build_suites
-$(if $(filter target,$(2)),$(call suite,$(1)/target,$(1): target $(on_target),$(PROG)-$(1),$(QEMU) $(PROG)-$(1)))
-$(if $(filter shared-target,$(2)),$(call suite,$(1)/shared-target,$(1): target with the shared object $(on_target),$(PROG)-$(1)-shared,$(QEMU_DYNAMIC) $(PROG)-$(1)-shared))
+$(if $(filter target,$(2)),$(call suite,$(1)/target,$(1): target $(on_target),$(PROG)-$(1),$(QEMU) $(PROG)-$(1),cases))
+$(if $(filter shared-target,$(2)),$(call suite,$(1)/shared-target,$(1): target with the shared object $(on_target),$(PROG)-$(1)-shared,$(QEMU_DYNAMIC) $(PROG)-$(1)-shared,cases))
 $(if $(filter dlopen,$(2)),$(call suite,$(1)/dlopen,$(1): dlopen ($(TRIPLET)),$(DLOPEN) $(LIB_$(1))/libtesk.so,$(QEMU_DYNAMIC) $(DLOPEN) $(LIB_$(1))/$(LIBTESK_SONAME) $(SYMPREFIX) $(LIBTESK_EXPORTS)))
 $(if $(filter archive,$(2)),$(call suite,$(1)/archive,$(1): archive ($(TRIPLET)),$(LIB_$(1))/libtesk.a,$(tests)/check-archive $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(call kern_cxx,$(COMPILER_$(1)),$(CROSS_COMPILE)) $(KERN_CXXFLAGS) $(FLAGS_$(1))))
 $(if $(filter shared,$(2)),$(call suite,$(1)/shared,$(1): shared object ($(TRIPLET)),$(LIB_$(1))/libtesk.so,$(tests)/check-shared $(LIB_$(1)) "$(CROSS_COMPILE)"))
@@ -127,7 +128,7 @@ $(foreach c,$(filter-out $(TARGET_COMPILERS),$(COMPILERS)),$(eval $(call suite,$
 # Callers are linked against the staged install where the target's C
 # library is there to link them with.
 ifneq ($(wildcard $(TARGET_SYSROOT)/lib $(if $(QEMU),,/usr/lib)),)
-$(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(comma) manual),$(T)/install-root.stamp,\
+$(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(comma) manual),$(TD)/install-root.stamp,\
 	$(tests)/check-install $(STAGE) $(STAGE_PREFIX) "$(CROSS_COMPILE)" "$(firstword $(QEMU))" "$(TARGET_SYSROOT)"))
 else
 $(eval $(call suite,install,install ($(TRIPLET)),,\
@@ -139,9 +140,9 @@ endif
 # (tests/kernel): where qemu-system-ppc is not there, as for a user who
 # cannot install it, their suites are skipped.
 ifneq ($(and $(MAIN),$(PPC32)),)
-KO		:= $(T)/kernel
+KO		:= $(TD)/kernel
 KERNEL_MACHINES	:= ppce500:e500 ppce500-e500mc:e500 bamboo:bamboo g3beige:mac mac99:mac
-$(addprefix $(KO)/,e500.elf bamboo.elf mac.elf) &: $(T)/install-root.stamp FORCE
+$(addprefix $(KO)/,e500.elf bamboo.elf mac.elf) &: $(TD)/install-root.stamp FORCE
 	$(call submake,$(tests)/kernel,KO=$(KO) STAGE=$(STAGE) PREFIX=$(STAGE_PREFIX) CROSS_COMPILE=$(CROSS_COMPILE))
 ifneq ($(shell command -v qemu-system-ppc),)
 $(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)) (bare$(comma) supervisor state),\

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The test programs' main: doctest's, with a listener that prints one
  * line per test case, "ok    NAME" or "FAIL  NAME", which the suites

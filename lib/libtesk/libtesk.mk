@@ -1,10 +1,15 @@
+# SPDX-License-Identifier: ISC
 # The library's facts, for its own build and for the makefiles that test
 # and measure it: its version and SONAME, its interface, and where each
 # build of it goes.  Included after Makefile.include.
 
 LIBTESK_DIR	:= $(srctree)/lib/libtesk
-LIBTESK_VERSION	:= $(shell cat $(LIBTESK_DIR)/VERSION)
-LIBTESK_SONAME	:= libtesk.so.$(firstword $(subst ., ,$(LIBTESK_VERSION)))
+LIBTESK_VERSION	:= $(shell grep -E -x '[0-9]+\.[0-9]+\.[0-9]+' $(LIBTESK_DIR)/VERSION)
+ifeq ($(LIBTESK_VERSION),)
+$(error $(LIBTESK_DIR)/VERSION holds no version MAJOR.MINOR.PATCH, three numbers: "$(shell cat $(LIBTESK_DIR)/VERSION)")
+endif
+LIBTESK_VERSION_PARTS := $(subst ., ,$(LIBTESK_VERSION))
+LIBTESK_SONAME	:= libtesk.so.$(word 1,$(LIBTESK_VERSION_PARTS))
 
 # The link-name prefix of every global symbol the library defines or
 # refers to, and the export list that names its interface.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Calls the probe routine of a scratch library with null pointers and
  * prints the file and line of each report, one per line.

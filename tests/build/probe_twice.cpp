@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * A second routine for the build's checks, added to a scratch copy's
  * library with its line in the export list: its reports must name its

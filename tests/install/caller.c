@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * A C caller of the installed library, built against the installed header
  * and archive as pkg-config gives them.  It uses the C library's strncmp

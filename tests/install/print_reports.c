@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Prints what the library's assertion reports must hold, as
  * expected_reports.h has it, for the checks of the manual page: the

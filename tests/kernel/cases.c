@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The checks of teskns_strncmp inside the kernel: the cases that the
  * hosted suites run too (tests/strncmp_cases.h, tests/strncmp_model.h,

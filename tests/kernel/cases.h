@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The checks of teskns_strncmp that every image runs (cases.c). */
 #ifndef CASES_H
 #define CASES_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The bare test kernels: what the shared code (console output, the
  * checks, the trap report, the assertion routine) and each machine

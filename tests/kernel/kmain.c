@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The kernel proper: one line per check on the console, the closing line
  * with the counts, the end marker, and a reset.  The boot runner reads

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Formatted output for the bare kernels: the console's and the one the
  * assertion routine renders its reports with.  Just enough of printf:

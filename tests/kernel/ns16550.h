@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Polled output on a 16550 UART whose registers are one byte apart, as
  * on the e500's and the 440's: wait for the transmitter's holding

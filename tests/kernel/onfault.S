@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The fault catch's context, as setjmp keeps it: the stack pointer, the
  * return address, the condition register and the registers that a call

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The kernel's assertion routine, as the library calls it: it renders
  * the report from its format and values, as a kernel's console would

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The reports that the image's teskns_kern_assert has kept. */
 #ifndef REPORT_H
 #define REPORT_H

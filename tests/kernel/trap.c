@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * What every vector ends in: a data fault that a check expects goes back
  * to the check's catch; anything else is printed, with the address that

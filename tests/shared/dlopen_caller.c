@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * A program that is not linked against libtesk: it opens the shared
  * object with dlopen, finds every routine of the export list with dlsym,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Kernel support library: the routines every kernel component may call,
  * and the kernel assertion machinery.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * qemu's bamboo machine: an AMCC 440EP, a 440 core.
  *

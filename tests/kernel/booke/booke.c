@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * What the Book E kernels share beyond their start code: the guard pages,
  * which each machine maps at the same place (booke.h), and no checks of

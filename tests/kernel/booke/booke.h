@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Book E special-purpose registers that the bare kernels use, for C and
  * assembly alike.  The e500 and the 440 share these numbers.

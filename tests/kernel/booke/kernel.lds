@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The Book E kernels: linked for where qemu loads them and runs them, in
  * RAM mapped one to one.

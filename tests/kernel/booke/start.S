@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Start of the Book E kernels (e500, 440).  qemu loads the ELF at its
  * link address and enters _start in supervisor state, with the memory

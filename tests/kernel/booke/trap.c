@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The Book E interrupts by number, as booke/vectors.S passes them. */
 #include "kernel.h"
 #include "booke.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The Book E vectors: IVPR holds the upper half of their base, which is
  * 64 KiB aligned, and each IVOR the offset of one.  Every vector takes

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * qemu's ppce500 machine (the MPC8544DS board), with its default e500v2
  * core or -cpu e500mc.

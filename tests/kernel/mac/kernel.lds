@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The classic Mac kernel: linked at 0 and position-independent; the
  * start code applies the relocations between __rela_start and

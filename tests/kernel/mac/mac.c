@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * qemu's classic PowerPC Macs: g3beige (a 750) and mac99 (a 7400), both
  * booted by their firmware, OpenBIOS.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * Start of the kernel for the classic PowerPC Macs (g3beige, mac99).
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /*
  * The classic vectors.  mac.c copies mac_vector to every vector offset
  * in low memory and stores the address of mac_vector_common in its last

@@ -1,8 +1,8 @@
+/* SPDX-License-Identifier: ISC */
 /*
- * strncmp: bounded comparison of two strings.
- *
- * Shared by the C library and the kernel support library, and built
- * freestanding: it calls nothing but the kernel assertion.
+ * strncmp: bounded comparison of two strings, shared by the C library
+ * and the kernel support library, and built freestanding: it calls
+ * nothing but the kernel assertion.
  *
  * Compares the strings s1 and s2, each ending at its first zero byte, over
  * at most n positions.  Returns 0 when they are equal over that span,

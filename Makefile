@@ -71,7 +71,7 @@ bench-deps:
 # any checkout at any time (names sorted as git sorts them, owner root,
 # times of the commit, gzip -n).
 DIST		:= libtesk-$(LIBTESK_VERSION)
-DIST_COMMIT	= $(shell git -C $(srctree) rev-parse --verify -q HEAD)
+DIST_COMMIT	= $(shell git -C $(srctree) rev-parse --verify -q HEAD 2>/dev/null)
 quiet_cmd_dist	= DIST    $(call shortname,$@)  [$(DIST_COMMIT)]
 cmd_dist	= git -C $(srctree) archive --format=tar --prefix=$(DIST)/ $(DIST_COMMIT) | gzip -n -9 > $@
 
@@ -80,7 +80,7 @@ dist: $(O)/$(DIST).tar.gz
 		echo "make dist: the files of the tree differ from its last commit, which $(DIST).tar.gz holds" >&2
 
 $(O)/$(DIST).tar.gz: FORCE
-	$(if $(DIST_COMMIT),,$(error make dist packs what git tracks, and $(srctree) is no git checkout))
+	$(if $(DIST_COMMIT),,$(error make dist packs the last commit, and git gives none for $(srctree): $(shell git -C $(srctree) rev-parse --verify HEAD 2>&1 | head -n 1)))
 	$(call if_changed,dist)
 $(call include_cmds,$(O)/$(DIST).tar.gz)
 

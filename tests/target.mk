@@ -111,7 +111,7 @@ $(if $(filter dlopen,$(2)),$(call suite,$(1)/dlopen,$(1): dlopen ($(TRIPLET)),$(
 $(if $(filter archive,$(2)),$(call suite,$(1)/archive,$(1): archive ($(TRIPLET)),$(LIB_$(1))/libtesk.a,$(tests)/check-archive $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(call kern_cxx,$(COMPILER_$(1)),$(CROSS_COMPILE)) $(KERN_CXXFLAGS) $(FLAGS_$(1))))
 $(if $(filter shared,$(2)),$(call suite,$(1)/shared,$(1): shared object ($(TRIPLET)),$(LIB_$(1))/libtesk.so,$(tests)/check-shared $(LIB_$(1)) "$(CROSS_COMPILE)"))
 $(if $(filter reproducible,$(2)),$(call suite,$(1)/reproducible,$(1): reproducible ($(TRIPLET)),$(LIB_$(1))/libtesk.a $(LIB_$(1))/libtesk.so,$(tests)/check-reproducible $(LIB_$(1)) $(COMPILER_$(1)) "$(CROSS_COMPILE)"))
-$(if $(filter trace,$(2)),$(call suite,$(1)/trace,$(1): instructions executed ($(TRIPLET)$(if $(filter gcc,$(1)), with the speed goals)),$(call count_program,$(1)),$(srctree)/bench/count-target $(call count_program,$(1)) "$(CROSS_COMPILE)" $(COUNT_QEMU) $(if $(filter gcc,$(1)),goals,path)))
+$(if $(filter trace,$(2)),$(call suite,$(1)/trace,$(1): instructions executed ($(TRIPLET)$(if $(filter gcc,$(1)), with the speed goals)),$(call count_program,$(1)),$(srctree)/bench/count-target $(call count_program,$(1)) $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(COUNT_QEMU) $(if $(filter gcc,$(1)),goals,path)))
 endef
 
 PLAIN_SUITES	:= target shared-target dlopen archive shared reproducible trace
@@ -122,8 +122,9 @@ $(if $(filter gcc,$(TARGET_COMPILERS)),$(eval $(call build_suites,gcc-$(OTHER_CH
 
 # A compiler that cannot build for the target: its suites are skipped
 # when both compilers are tested, and fail when it is the one asked for.
+# (The reason, as the linker wrote it, is quoted whatever it holds.)
 $(foreach c,$(filter-out $(TARGET_COMPILERS),$(COMPILERS)),$(eval $(call suite,$(c)/unsupported,$(c): cannot build for $(TRIPLET),,\
-	$(if $(filter gcc,$(COMPILERS)),echo "skip  $(c)'s suites: $(c) cannot build for $(TRIPLET): $(clang_fails)",echo "FAIL  $(c) builds for $(TRIPLET): $(clang_fails)"))))
+	printf '%s\n' '$(if $(filter gcc,$(COMPILERS)),skip  the suites of $(c): it cannot build for,FAIL  $(c) builds for) $(TRIPLET): $(call escsq,$(clang_fails))')))
 
 # Callers are linked against the staged install where the target's C
 # library is there to link them with.

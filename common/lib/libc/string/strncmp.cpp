@@ -62,37 +62,36 @@ strncmp_nullarg(const char *arg1, const char *arg2, size_t count)
 }
 
 /*
- * One function with no call in it but the cold one: compilers that
- * cannot make a call the function's last act (clang on 32-bit PowerPC)
- * would otherwise call a helper on the comparison path.
+ * The comparison from position 1 on, four positions per trip, so that the
+ * count is tested once per four positions.  p1 and p2 point at the last
+ * position compared, which was equal and not the end; n positions are
+ * left, at least one.  The pointers move before each pair is loaded, so
+ * that the steps fold the increments into their loads.
  *
- * Position 0 comes first, on its own, as most comparisons of names are
- * decided there; then four positions per trip, so that the count is
- * tested once per four positions.  Bytes are compared as bytes, and
- * widened to int only when their difference is returned (m68k would
- * otherwise widen both at every position).  Each position leaves by its
- * own return, the difference tested first, so that no two tests merge
- * into one computed flag; the end of the strings is the rare exit.
+ * Bytes are compared as bytes, and widened to int only when their
+ * difference is returned (m68k would otherwise widen both at every
+ * position).  Each step leaves by its own return, the difference tested
+ * first, so that no two tests merge into one computed flag; the end of
+ * the strings is the rare exit.
+ *
+ * strncmp goes on here by a tail call, a branch, so that position 0 needs
+ * no more registers than a call leaves free and saves none on the
+ * targets that have few (i386, m68k, 32-bit ARM); the loop, which needs
+ * more, saves them here.  clang cannot make a tail call on 32-bit
+ * PowerPC: there a call would stand on the comparison path, so the loop
+ * is inlined into strncmp instead.
  */
-extern "C" int
-strncmp(const char *s1, const char *s2, size_t n)
+#if defined(__clang__) && defined(__powerpc__) && !defined(__powerpc64__)
+#define STRNCMP_REST_LINKAGE	__attribute__((__always_inline__)) inline
+#else
+#define STRNCMP_REST_LINKAGE	__attribute__((__noinline__))
+#endif
+
+static STRNCMP_REST_LINKAGE int
+strncmp_rest(const unsigned char *p1, const unsigned char *p2, size_t n)
 {
-	if (__predict_false(s1 == NULL) || __predict_false(s2 == NULL))
-		return strncmp_nullarg(s1, s2, n);
-	if (__predict_false(n == 0))
-		return 0;
+	unsigned char c1, c2;
 
-	const unsigned char *p1 = (const unsigned char *)s1;
-	const unsigned char *p2 = (const unsigned char *)s2;
-	unsigned char c1 = *p1;
-	unsigned char c2 = *p2;
-
-	if (c1 != c2)
-		return c1 - c2;
-	if (c1 == 0 || --n == 0)
-		return 0;
-
-	/* p1 and p2 point at the last position compared, equal and not 0. */
 #define STRNCMP_STEP() do {						\
 		c1 = *++p1;						\
 		c2 = *++p2;						\
@@ -112,4 +111,34 @@ strncmp(const char *s1, const char *s2, size_t n)
 		STRNCMP_STEP();
 #undef STRNCMP_STEP
 	return 0;
+}
+
+/*
+ * The pointers, then n, then position 0 on its own, as most comparisons
+ * of names are decided there.  No call is made here but the cold one of
+ * the argument tests.  Each pointer is tested by its own branch, s2's
+ * first: each leads to the same reports, made in order, and two branches
+ * let the compiler keep the arguments where the argument tests want them.
+ */
+extern "C" int
+strncmp(const char *s1, const char *s2, size_t n)
+{
+	if (__predict_false(s2 == NULL))
+		return strncmp_nullarg(s1, s2, n);
+	if (__predict_false(s1 == NULL))
+		return strncmp_nullarg(s1, s2, n);
+	/* Rare; its return kept out of line costs the other calls nothing. */
+	if (__predict_false(n == 0))
+		return 0;
+
+	const unsigned char *p1 = (const unsigned char *)s1;
+	const unsigned char *p2 = (const unsigned char *)s2;
+	const unsigned char c1 = *p1;
+	const unsigned char c2 = *p2;
+
+	if (c1 != c2)
+		return c1 - c2;
+	if (c1 == 0 || --n == 0)
+		return 0;
+	return strncmp_rest(p1, p2, n);
 }

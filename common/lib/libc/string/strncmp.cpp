@@ -77,11 +77,12 @@ strncmp_nullarg(const char *arg1, const char *arg2, size_t count)
  * strncmp goes on here by a tail call, a branch, so that position 0 needs
  * no more registers than a call leaves free and saves none on the
  * targets that have few (i386, m68k, 32-bit ARM); the loop, which needs
- * more, saves them here.  clang cannot make a tail call on 32-bit
- * PowerPC: there a call would stand on the comparison path, so the loop
- * is inlined into strncmp instead.
+ * more, saves them here.  gcc makes that call a branch on every target;
+ * clang does not always (never on 32-bit PowerPC, nor in i386's
+ * position-independent code), and a call would stand on the comparison
+ * path, so with clang the loop is inlined into strncmp instead.
  */
-#if defined(__clang__) && defined(__powerpc__) && !defined(__powerpc64__)
+#if defined(__clang__)
 #define STRNCMP_REST_LINKAGE	__attribute__((__always_inline__)) inline
 #else
 #define STRNCMP_REST_LINKAGE	__attribute__((__noinline__))

@@ -23,7 +23,9 @@ BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
 CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call triplet_prefix,$(t)),$(call target_qemu,$(t)))) \
 		   g++:g++ clang:clang $(CLANG_RT_PACKAGE) doctest-dev \
 		   pkg-config:pkg-config mandoc:mandoc faketime:faketime cmake:cmake \
-		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc)
+		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc) \
+		   $(if $(filter powerpc-%,$(TARGET_TRIPLET)),$(PROVE_NEEDS) patch:patch)
+PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev
 BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \
 		   libbenchmark-dev gnuplot:gnuplot-nox
@@ -50,6 +52,10 @@ bench-results: bench-deps
 fuzz: fuzz-deps
 	$(call submake,tests,fuzz)
 
+# The proof of the gcc and the clang build, one line per object.
+prove: prove-deps
+	$(call submake,tests/prove,prove)
+
 build-deps:
 	$(Q)scripts/need-packages $(BUILD_NEEDS)
 
@@ -61,6 +67,9 @@ check-deps:
 
 fuzz-deps:
 	$(Q)scripts/need-packages clang:clang $(CLANG_RT_PACKAGE)
+
+prove-deps:
+	$(Q)scripts/need-packages $(call target_build_needs,$(CROSS_COMPILE)) clang:clang $(PROVE_NEEDS)
 
 bench-deps:
 	$(Q)scripts/need-packages $(BENCH_NEEDS)
@@ -91,7 +100,7 @@ clean:
 help:
 	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
 
-.PHONY: all install uninstall dist check bench bench-results fuzz clean help build-deps check-deps fuzz-deps bench-deps
+.PHONY: all install uninstall dist check bench bench-results fuzz prove clean help build-deps check-deps fuzz-deps bench-deps prove-deps
 
 # --- help
 # Targets:
@@ -101,6 +110,8 @@ help:
 #   make bench-results   make bench, its results below O/bench/results and
 #                        its row in bench/results.md
 #   make fuzz            run the fuzzer for FUZZ_SECONDS (default 60)
+#   make prove           prove the gcc and the clang build of 32-bit
+#                        PowerPC against the contract, for every input
 #   make install         install the archive, the shared object, the header,
 #                        libtesk.pc, CMake's package and the manual pages
 #   make uninstall       remove what make install wrote, with the same
@@ -114,6 +125,8 @@ help:
 #   CROSS_COMPILE=...    toolchain prefix (default powerpc-linux-gnu-), such
 #                        as aarch64-linux-gnu- or /usr/bin/mips-linux-gnu-;
 #                        empty builds for the host
+#   T=WORDS              "make check" runs only the suites and test cases
+#                        whose names hold WORDS
 #   PORTS=...            further prefixes that "make check" tests, each into
 #                        O/tests/<triplet> (default, when CROSS_COMPILE is
 #                        not set: s390x-linux-gnu- aarch64-linux-gnu-)

@@ -12,7 +12,9 @@
 # write there and nowhere else.
 
 : "${WORK:?is set by tests/run-suite to a scratch folder of the suite}"
-srctree=$(cd "$(dirname "$0")/.." && pwd -P)
+# The tree: the folder above the script's that holds the build's
+# machinery, however deep below tests/ the script lies.
+srctree=$(cd "$(dirname "$0")" && while [ ! -f scripts/Makefile.include ] && [ "$(pwd)" != / ]; do cd ..; done; pwd -P)
 pass=0
 fail=0
 skipped=0

@@ -154,6 +154,26 @@ $(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),k
 endif
 endif
 
+# The proof of each build's object, for every input (tests/prove): the
+# prover, the check of its semantics against the machine, and the faults
+# that it must reject, planted in copies of the tree.
+ifneq ($(and $(MAIN),$(PPC32)),)
+PO		:= $(O)/tests/prove
+$(addprefix $(PO)/,prove semcheck harness) &: FORCE
+	$(call submake,$(tests)/prove)
+$(foreach b,$(filter-out gcc-$(OTHER_CHAR),$(BUILDS)),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
+	$(PO)/prove $(LIB_$(b))/libtesk.a,$(PO)/prove $(LIB_$(b))/libtesk.a)))
+$(eval $(call suite,prove-semantics,the prover's semantics against the machine ($(firstword $(QEMU)) -cpu e500mc),\
+	$(PO)/semcheck $(PO)/harness,$(PO)/semcheck cases > cases; $(firstword $(QEMU)) -cpu e500mc $(PO)/harness < cases > machine; $(PO)/semcheck check machine))
+ifeq ($(LIBTESK_INSIDE_BUILD_CHECKS),)
+$(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,\
+	$(PO)/prove,$(tests)/prove/check-faults $(PO)/prove $(c),long)))
+else
+$(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,,\
+	echo "skip  the planted faults of the proof: this check runs inside the build checks$(comma) which build the library often enough")))
+endif
+endif
+
 $(R)/suites: FORCE
 	$(call if_changed,suites)
 

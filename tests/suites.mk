@@ -57,6 +57,20 @@ endef
 quiet_cmd_suites = GEN     $(call shortname,$@)
 cmd_suites	= printf '%s\n' $(SUITES) > $@
 
+# --- The library's builds ----------------------------------------------------------
+#
+# $(call library,NAME,COMPILER,CROSS_COMPILE,ROOT,KCXXFLAGS): one build of
+# the library, by its own makefile into ROOT: LIB_NAME is its folder,
+# ROOT_NAME, COMPILER_NAME and FLAGS_NAME what it was built with.
+define library
+ROOT_$(1)	:= $(4)
+LIB_$(1)	:= $(call libtesk_dir,$(4),$(2))
+COMPILER_$(1)	:= $(2)
+FLAGS_$(1)	:= $(5)
+$(addprefix $(call libtesk_dir,$(4),$(2))/,libtesk.a libtesk.so libtesk.h) &: FORCE
+	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(3) O=$(4) KCXXFLAGS='$(5)')
+endef
+
 # --- Test programs --------------------------------------------------------------
 #
 # A test program is the tests of every routine, *_test.cpp, with doctest's

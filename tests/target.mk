@@ -28,17 +28,11 @@ TARGET_COMPILERS := $(if $(clang_fails),$(filter-out clang,$(COMPILERS)),$(COMPI
 
 # --- The library's builds ---------------------------------------------------------
 #
-# $(call build,NAME,COMPILER,KCXXFLAGS): one build of the library, into
-# LIB_NAME.  The main target's plain builds are the ones "make" makes.
+# $(call build,NAME,COMPILER,KCXXFLAGS): one build of the library for
+# this target (suites.mk).  The main target's plain builds are the ones
+# "make" makes.
 build_root	= $(if $(and $(MAIN),$(filter gcc clang,$(1))),$(O),$(TD)/builds/$(1))
-define build
-ROOT_$(1)	:= $(call build_root,$(1))
-LIB_$(1)	:= $(call libtesk_dir,$(call build_root,$(1)),$(2))
-COMPILER_$(1)	:= $(2)
-FLAGS_$(1)	:= $(3)
-$(addprefix $(call libtesk_dir,$(call build_root,$(1)),$(2))/,libtesk.a libtesk.so libtesk.h) &: FORCE
-	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(CROSS_COMPILE) O=$(call build_root,$(1)) KCXXFLAGS='$(3)')
-endef
+build		= $(call library,$(1),$(2),$(CROSS_COMPILE),$(call build_root,$(1)),$(3))
 
 # Each compiler's, and gcc's with the other signedness of plain char than
 # the target's own, so that reading bytes through plain char shows up on

@@ -39,8 +39,12 @@ install: build-deps
 uninstall:
 	$(call submake,lib/libtesk,uninstall)
 
+# The suites run side by side on every core, unless -j says how many
+# (-j1: one at a time).
+CHECK_JOBS	= $(if $(filter -j%,$(MAKEFLAGS)),,-j$(shell nproc 2>/dev/null || echo 2))
+
 check: check-deps
-	$(call submake,tests,check COMPILERS="$(COMPILERS)")
+	$(call submake,tests,check COMPILERS="$(COMPILERS)" $(CHECK_JOBS))
 
 bench: bench-deps
 	$(call submake,bench,bench)
@@ -105,7 +109,8 @@ help:
 # --- help
 # Targets:
 #   make                 build obj/lib/libtesk/libtesk.a and libtesk.so
-#   make check           run every test suite, on the host and the targets
+#   make check           run every test suite, on the host and the targets,
+#                        on every core unless -j says how many
 #   make bench           instruction counts on the target, timings on the host
 #   make bench-results   make bench, its results below O/bench/results and
 #                        its row in bench/results.md

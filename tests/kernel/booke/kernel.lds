@@ -78,6 +78,11 @@ SECTIONS
 	.debug_rnglists 0 : { *(.debug_rnglists) }
 	.debug_loclists 0 : { *(.debug_loclists) }
 	.debug_frame 0 : { *(.debug_frame) }
+	/* DWARF 5, as clang writes it. */
+	.debug_str_offsets 0 : { *(.debug_str_offsets) }
+	.debug_addr 0 : { *(.debug_addr) }
+	.debug_names 0 : { *(.debug_names) }
+	.debug_macro 0 : { *(.debug_macro) }
 	.symtab 0 : { *(.symtab) }
 	.strtab 0 : { *(.strtab) }
 	.shstrtab 0 : { *(.shstrtab) }

@@ -44,7 +44,7 @@ uninstall:
 CHECK_JOBS	= $(if $(filter -j%,$(MAKEFLAGS)),,-j$(shell nproc 2>/dev/null || echo 2))
 
 check: check-deps
-	$(call submake,tests,check COMPILERS="$(COMPILERS)" $(CHECK_JOBS))
+	+$(Q)exec scripts/group $(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)" $(CHECK_JOBS)
 
 bench: bench-deps
 	$(call submake,bench,bench)

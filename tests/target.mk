@@ -88,8 +88,8 @@ cmd_stage	= $(MAKE) -s --no-print-directory -C $(LIBTESK_DIR) install COMPILER=$
 		  CROSS_COMPILE=$(CROSS_COMPILE) O=$(ROOT_$(IB)) DESTDIR=$(STAGE) PREFIX=$(STAGE_PREFIX); \
 		  touch $@
 made_stage	= $(STAGE)
-$(TD)/install-root.stamp: $(LIB_$(IB))/libtesk.a $(LIB_$(IB))/libtesk.so \
-		$(wildcard $(LIBTESK_DIR)/*.3 $(LIBTESK_DIR)/libtesk.h $(LIBTESK_DIR)/libtesk.pc.in) FORCE
+$(TD)/install-root.stamp: $(addprefix $(LIB_$(IB))/,libtesk.a libtesk.so libtesk.h) \
+		$(wildcard $(LIBTESK_DIR)/*.3 $(LIBTESK_DIR)/*.in) FORCE
 	+$(call if_changed,stage)
 TRACKED		+= $(TD)/install-root.stamp
 

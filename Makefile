@@ -13,6 +13,9 @@ else
 COMPILERS	:= gcc clang
 endif
 
+# The prover's compiler and libraries, which the checks need too.
+PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev
+
 # What each step needs, as scripts/need-packages takes it: a command and
 # the Debian package that provides it, or a package.  The cross toolchain
 # and the emulator follow from each target's prefix.  The bare kernels of
@@ -25,7 +28,6 @@ CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call tri
 		   pkg-config:pkg-config mandoc:mandoc faketime:faketime cmake:cmake \
 		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc) \
 		   $(if $(filter powerpc-%,$(TARGET_TRIPLET)),$(PROVE_NEEDS) patch:patch)
-PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev
 BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \
 		   libbenchmark-dev gnuplot:gnuplot-nox

@@ -158,7 +158,16 @@ $(addprefix $(PO)/,prove semcheck harness) &: FORCE
 $(foreach b,$(filter-out gcc-$(OTHER_CHAR),$(BUILDS)),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
 	$(PO)/prove $(LIB_$(b))/libtesk.a,$(PO)/prove $(LIB_$(b))/libtesk.a)))
 $(eval $(call suite,prove-semantics,the prover's semantics against the machine ($(firstword $(QEMU)) -cpu e500mc),\
-	$(PO)/semcheck $(PO)/harness,$(PO)/semcheck cases > cases; $(firstword $(QEMU)) -cpu e500mc $(PO)/harness < cases > machine; $(PO)/semcheck check machine))
+	$(PO)/semcheck $(PO)/harness,$(PO)/semcheck cases > cases; \
+	$(firstword $(QEMU)) -cpu e500mc $(PO)/harness < cases > machine; \
+	$(PO)/semcheck check machine; status=$$$$?; \
+	head -n 100 machine > short; \
+	timeout 600 $(PO)/semcheck check short | head -c 100000 > short.out; \
+	if [ $$$${PIPESTATUS[0]} -eq 1 ] && grep -q 'end early' short.out; then \
+		echo "ok    semcheck ends$(comma) and fails every group left$(comma) when the machine's results end early"; \
+	else echo "FAIL  semcheck ends$(comma) and fails every group left$(comma) when the machine's results end early"; \
+		tail -n 4 short.out | sed 's/^/      /'; fi; \
+	exit $$$$status))
 ifeq ($(LIBTESK_INSIDE_BUILD_CHECKS),)
 $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,\
 	$(PO)/prove,$(tests)/prove/check-faults $(PO)/prove $(c),long)))

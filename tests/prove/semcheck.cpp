@@ -297,6 +297,10 @@ int main(int argc, char **argv)
 					    "\n      model    " + mine;
 			}
 		}
+		// A group left early by a bad line still ends here, so that the
+		// next group starts at the next name.
+		while (i < all.size() && all[i].name == name)
+			i++;
 		if (first_bad.empty()) {
 			passed++;
 			std::cout << "ok    " << name << ": " << n << " cases as the machine runs them\n";

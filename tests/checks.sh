@@ -82,3 +82,15 @@ scratch_env() {
 	env -i PATH="${SCRATCH_PATH:-$PATH}" HOME="$env_dir/home" TMPDIR="$env_dir/tmp" \
 		LANG=C.UTF-8 LIBTESK_INSIDE_BUILD_CHECKS=1 ${JOBS:+"MAKEFLAGS=$JOBS"} "$@"
 }
+
+# readme_block SECTION FENCE [all]: the lines of the first block that
+# FENCE opens (```sh, ```text...) in the README's section "## SECTION",
+# or of every such block with "all", as the README shows them, for the
+# checks that run or compare them.
+readme_block() {
+	awk -v section="## $1" -v fence="$2" -v all="${3-}" '
+		!on && /^## / { here = ($0 == section); next }
+		here && !on && $0 == fence { on = 1; next }
+		on && $0 == "```" { if (all != "all") exit; on = 0; next }
+		on { print }' "$srctree/README.md"
+}

@@ -94,3 +94,39 @@ readme_block() {
 		on && $0 == "```" { if (all != "all") exit; on = 0; next }
 		on { print }' "$srctree/README.md"
 }
+
+# readme_view DIR STAGE: DIR as a clone's root looks to the README's
+# lines, which run from there: the tree's source folders linked into
+# it, an obj/ of its own, and STAGE, the DESTDIR of an install with the
+# default prefix, at obj/stage, where the README installs.
+readme_view() {
+	mkdir -p "$1/obj" || return 1
+	for dir in $(cat "$srctree/scripts/source-dirs"); do
+		[ "$dir" = .git ] || [ ! -d "$srctree/$dir" ] || ln -s "$srctree/$dir" "$1/$dir" || return 1
+	done
+	ln -s "$2" "$1/obj/stage"
+}
+
+# bounded LIMIT COMMAND...: runs COMMAND for at most LIMIT seconds, a
+# limit that a slow machine does not reach; past it COMMAND is ended, and
+# the status is timeout's, 124 (137 if it had to be killed).  A signal
+# that ends the check ends it too, and the check waits for that: timeout
+# keeps COMMAND in a process group of its own, which the suite's signal
+# does not reach, and passes a signal on to it; the check waits for
+# timeout in the background, so as to take a signal at once.  timeout
+# kills its own child 2 s after a signal that does not end it (qemu-user
+# keeps one for the program that it runs), so a COMMAND that is a shell
+# execs the process that may outlive it.  COMMAND keeps the caller's
+# standard input.
+bounded() {
+	bounded_limit=$1
+	shift
+	trap '[ -z "${bounded_pid-}" ] || { kill -TERM "$bounded_pid" 2> /dev/null; wait "$bounded_pid"; }; exit 143' TERM INT HUP
+	{ timeout -k 2 "$bounded_limit" "$@" <&3 3<&- & } 3<&0
+	bounded_pid=$!
+	wait "$bounded_pid"
+	bounded_status=$?
+	bounded_pid=
+	trap - TERM INT HUP
+	return "$bounded_status"
+}

@@ -132,7 +132,8 @@ endif
 
 # The bare kernel images of 32-bit PowerPC, linked with the staged
 # install, each booted on its machines in supervisor state
-# (tests/kernel): where qemu-system-ppc is not there, as for a user who
+# (tests/kernel), and the example kernel, built and booted by the
+# README's lines: where qemu-system-ppc is not there, as for a user who
 # cannot install it, their suites are skipped.
 ifneq ($(and $(MAIN),$(PPC32)),)
 KO		:= $(TD)/kernel
@@ -142,9 +143,13 @@ $(addprefix $(KO)/,e500.elf bamboo.elf mac.elf) &: $(TD)/install-root.stamp FORC
 ifneq ($(shell command -v qemu-system-ppc),)
 $(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)) (bare$(comma) supervisor state),\
 	$(KO)/$(call field,2,$(m)).elf,$(tests)/kernel/boot $(call field,1,$(m)) $(KO)/$(call field,2,$(m)).elf)))
+$(eval $(call suite,kernel/example,kernel: the example (examples/kernel on bamboo$(comma) built as the README says),\
+	$(TD)/install-root.stamp,$(tests)/check-example-kernel $(STAGE)))
 else
 $(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)),,\
 	echo "skip  the bare kernel on $(call field,1,$(m)): qemu-system-ppc is not installed (as root$(comma) make check installs it)")))
+$(eval $(call suite,kernel/example,kernel: the example,,\
+	echo "skip  the example kernel: qemu-system-ppc is not installed (as root$(comma) make check installs it)"))
 endif
 endif
 

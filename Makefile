@@ -19,14 +19,15 @@ PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev
 # What each step needs, as scripts/need-packages takes it: a command and
 # the Debian package that provides it, or a package.  The cross toolchain
 # and the emulator follow from each target's prefix.  The bare kernels of
-# 32-bit PowerPC need qemu-system-ppc, which root installs; for another
-# user, who cannot, their suites are skipped.
+# 32-bit PowerPC need qemu-system-ppc, and the debugger's session
+# gdb-multiarch, which root installs; for another user, who cannot,
+# their suites are skipped.
 BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
 		   $(if $(filter clang,$(COMPILER)),clang:clang)
 CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call triplet_prefix,$(t)),$(call target_qemu,$(t)))) \
 		   g++:g++ clang:clang $(CLANG_RT_PACKAGE) doctest-dev \
 		   pkg-config:pkg-config mandoc:mandoc faketime:faketime cmake:cmake \
-		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc) \
+		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc gdb-multiarch:gdb-multiarch) \
 		   $(if $(filter powerpc-%,$(TARGET_TRIPLET)),$(PROVE_NEEDS) patch:patch)
 BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \

@@ -151,6 +151,13 @@ $(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),k
 $(eval $(call suite,kernel/example,kernel: the example,,\
 	echo "skip  the example kernel: qemu-system-ppc is not installed (as root$(comma) make check installs it)"))
 endif
+
+# The README's debugger session, with the install and with each other
+# compiler's build.
+OTHER_BUILDS	:= $(filter-out $(IB),$(TARGET_COMPILERS))
+$(eval $(call suite,debugger,debugger: the README's session (gdb-multiarch on qemu-ppc -g),\
+	$(TD)/install-root.stamp $(foreach c,$(OTHER_BUILDS),$(LIB_$(c))/libtesk.a),\
+	$(tests)/check-debugger $(STAGE) $(foreach c,$(OTHER_BUILDS),$(c):$(LIB_$(c)))))
 endif
 
 # The proof of each build's object, for every input (tests/prove): the

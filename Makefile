@@ -85,18 +85,31 @@ bench-deps:
 # The release tarball, libtesk-VERSION.tar.gz below O: what git tracks
 # in the last commit, as "git archive" lays it out, the same bytes from
 # any checkout at any time (names sorted as git sorts them, owner root,
-# times of the commit, gzip -n).
-DIST		:= libtesk-$(LIBTESK_VERSION)
-DIST_COMMIT	= $(shell git -C $(srctree) rev-parse --verify -q HEAD 2>/dev/null)
+# times of the commit, gzip -n), named after the version that commit
+# holds.  git and gzip are steps of their own, so that a failure of
+# either fails the command.  Only "make dist" asks git.
+ifneq ($(filter dist,$(MAKECMDGOALS)),)
+DIST_COMMIT	:= $(shell git -C $(srctree) rev-parse --verify -q HEAD 2>/dev/null)
+ifeq ($(DIST_COMMIT),)
+$(error make dist packs the last commit, and git gives none for $(srctree): $(shell git -C $(srctree) rev-parse --verify HEAD 2>&1 | head -n 1))
+endif
+DIST_VERSION	:= $(shell $(srctree)/scripts/version --commit $(srctree) $(DIST_COMMIT) 2> /dev/null)
+ifeq ($(DIST_VERSION),)
+$(error make dist: $(shell $(srctree)/scripts/version --commit $(srctree) $(DIST_COMMIT) 2>&1))
+endif
+DIST		:= libtesk-$(DIST_VERSION)
+DIST_CHANGED	:= $(shell git -C $(srctree) status --porcelain --untracked-files=no | cut -c 4-)
+endif
 quiet_cmd_dist	= DIST    $(call shortname,$@)  [$(DIST_COMMIT)]
-cmd_dist	= git -C $(srctree) archive --format=tar --prefix=$(DIST)/ $(DIST_COMMIT) | gzip -n -9 > $@
+cmd_dist	= git -C $(srctree) archive --format=tar --prefix=$(DIST)/ -o $@.tar $(DIST_COMMIT); \
+		  gzip -n -9 -c $@.tar > $@; \
+		  rm -f $@.tar
+made_dist	= $@.tar
 
 dist: $(O)/$(DIST).tar.gz
-	$(Q)[ -z "$$(git -C $(srctree) status --porcelain --untracked-files=no)" ] || \
-		echo "make dist: the files of the tree differ from its last commit, which $(DIST).tar.gz holds" >&2
+	$(if $(DIST_CHANGED),$(Q)echo "make dist: $(DIST).tar.gz holds the last commit$(comma) $(DIST_COMMIT)$(comma) and these files of the tree differ from it: $(DIST_CHANGED)" >&2)
 
 $(O)/$(DIST).tar.gz: FORCE
-	$(if $(DIST_COMMIT),,$(error make dist packs the last commit, and git gives none for $(srctree): $(shell git -C $(srctree) rev-parse --verify HEAD 2>&1 | head -n 1)))
 	$(call if_changed,dist)
 $(call include_cmds,$(O)/$(DIST).tar.gz)
 

@@ -45,7 +45,7 @@ summary() {
 # as libtesk.mk sets it, the version, and the SONAME that its major
 # number makes.
 SYMPREFIX=$(sed -n 's/^SYMPREFIX[[:space:]]*:=[[:space:]]*//p' "$srctree/lib/libtesk/libtesk.mk")
-version=$(cat "$srctree/lib/libtesk/VERSION")
+version=$("$srctree/scripts/version" "$srctree/lib/libtesk/VERSION")
 soname=libtesk.so.${version%%.*}
 map=$srctree/lib/libtesk/libtesk.map
 interface() { "$srctree/scripts/interface" "$map" "$1"; }

@@ -4,9 +4,9 @@
 # build of it goes.  Included after Makefile.include.
 
 LIBTESK_DIR	:= $(srctree)/lib/libtesk
-LIBTESK_VERSION	:= $(shell grep -E -x '[0-9]+\.[0-9]+\.[0-9]+' $(LIBTESK_DIR)/VERSION)
+LIBTESK_VERSION	:= $(shell $(srctree)/scripts/version $(LIBTESK_DIR)/VERSION 2> /dev/null)
 ifeq ($(LIBTESK_VERSION),)
-$(error $(LIBTESK_DIR)/VERSION holds no version MAJOR.MINOR.PATCH, three numbers: "$(shell cat $(LIBTESK_DIR)/VERSION)")
+$(error $(shell $(srctree)/scripts/version $(LIBTESK_DIR)/VERSION 2>&1))
 endif
 LIBTESK_VERSION_PARTS := $(subst ., ,$(LIBTESK_VERSION))
 LIBTESK_SONAME	:= libtesk.so.$(word 1,$(LIBTESK_VERSION_PARTS))

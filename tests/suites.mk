@@ -61,14 +61,16 @@ cmd_suites	= printf '%s\n' $(SUITES) > $@
 #
 # $(call library,NAME,COMPILER,CROSS_COMPILE,ROOT,KCXXFLAGS): one build of
 # the library, by its own makefile into ROOT: LIB_NAME is its folder,
-# ROOT_NAME, COMPILER_NAME and FLAGS_NAME what it was built with.
+# ROOT_NAME, COMPILER_NAME and FLAGS_NAME what it was built with.  The
+# flags that "make check KCXXFLAGS=..." names come first, so that the
+# check tests the build those flags make, and a build's own after them.
 define library
 ROOT_$(1)	:= $(4)
 LIB_$(1)	:= $(call libtesk_dir,$(4),$(2))
 COMPILER_$(1)	:= $(2)
-FLAGS_$(1)	:= $(5)
+FLAGS_$(1)	:= $(strip $(KCXXFLAGS) $(5))
 $(addprefix $(call libtesk_dir,$(4),$(2))/,libtesk.a libtesk.so libtesk.h) &: FORCE
-	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(3) O=$(4) KCXXFLAGS='$(5)')
+	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(3) O=$(4) KCXXFLAGS='$(strip $(KCXXFLAGS) $(5))')
 endef
 
 # --- Test programs --------------------------------------------------------------

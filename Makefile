@@ -7,7 +7,7 @@ include scripts/Makefile.include
 include scripts/Makefile.toolchain
 include lib/libtesk/libtesk.mk
 
-ifeq ($(origin COMPILER),command line)
+ifneq ($(filter command line,$(origin COMPILER))$(LLVM),)
 COMPILERS	:= $(COMPILER)
 else
 COMPILERS	:= gcc clang

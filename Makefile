@@ -134,9 +134,10 @@ help:
 #   make prove           prove the gcc and the clang build of 32-bit
 #                        PowerPC against the contract, for every input
 #   make install         install the archive, the shared object, the header,
-#                        libtesk.pc, CMake's package and the manual pages
-#   make uninstall       remove what make install wrote, with the same
-#                        DESTDIR and PREFIX
+#                        libtesk.pc, CMake's package and the manual pages,
+#                        by content, and a record of what it wrote
+#   make uninstall       remove what that record names, where unchanged,
+#                        with the same DESTDIR and PREFIX
 #   make dist            the release tarball, O/libtesk-VERSION.tar.gz, of
 #                        the last commit
 #   make clean           remove what the build wrote below O, and nothing else
@@ -155,6 +156,8 @@ help:
 #   V=1                  show the commands, and every suite's log
 #   COMPILER=clang       build with clang instead of gcc, into O/clang;
 #                        "make check" tests both unless COMPILER is given
+#   LLVM=1               build with clang and LLVM's tools and lld (LLVM=-14
+#                        for one version, LLVM=DIR/ for a folder of them)
 #   KCXXFLAGS=           extra flags for the library's sources, such as -Os
 #   DESTDIR=, PREFIX=    where "make install" puts the files (PREFIX
 #                        /usr/local); relative to where make starts

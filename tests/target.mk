@@ -158,6 +158,11 @@ OTHER_BUILDS	:= $(filter-out $(IB),$(TARGET_COMPILERS))
 $(eval $(call suite,debugger,debugger: the README's session (gdb-multiarch on qemu-ppc -g),\
 	$(TD)/install-root.stamp $(foreach c,$(OTHER_BUILDS),$(LIB_$(c))/libtesk.a),\
 	$(tests)/check-debugger $(STAGE) $(foreach c,$(OTHER_BUILDS),$(c):$(LIB_$(c)))))
+
+# The comparison is assembly that returns by itself: flags that put code
+# before it stop the build, with each compiler.
+$(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/asm-entry,$(c): strncmp's asm stops a build that puts code before it,,\
+	$(tests)/check-asm-entry $(c))))
 endif
 
 # The proof of each build's object, for every input (tests/prove): the

@@ -97,6 +97,11 @@ TRACKED		+= $(TD)/install-root.stamp
 
 on_target	:= ($(TRIPLET)$(if $(QEMU), under $(firstword $(QEMU))))
 
+# $(call goal_build,BUILD): whether a build's trace suite checks the
+# speed goals too: a build of GOAL_COMPILERS, at every level on 32-bit
+# PowerPC, elsewhere at the level the goals were set at.
+goal_build	= $(and $(filter $(COMPILER_$(1)),$(GOAL_COMPILERS)),$(or $(PPC32),$(filter $(1),$(COMPILER_$(1)))))
+
 # $(call build_suites,BUILD,SUITES): the suites of one build of the library.
 define build_suites
 $(if $(filter target,$(2)),$(call suite,$(1)/target,$(1): target $(on_target),$(PROG)-$(1),$(QEMU) $(PROG)-$(1),cases))
@@ -105,7 +110,7 @@ $(if $(filter dlopen,$(2)),$(call suite,$(1)/dlopen,$(1): dlopen ($(TRIPLET)),$(
 $(if $(filter archive,$(2)),$(call suite,$(1)/archive,$(1): archive ($(TRIPLET)),$(LIB_$(1))/libtesk.a,$(tests)/check-archive $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(call kern_cxx,$(COMPILER_$(1)),$(CROSS_COMPILE)) $(KERN_CXXFLAGS) $(FLAGS_$(1))))
 $(if $(filter shared,$(2)),$(call suite,$(1)/shared,$(1): shared object ($(TRIPLET)),$(LIB_$(1))/libtesk.so,$(tests)/check-shared $(LIB_$(1)) "$(CROSS_COMPILE)"))
 $(if $(filter reproducible,$(2)),$(call suite,$(1)/reproducible,$(1): reproducible ($(TRIPLET)),$(LIB_$(1))/libtesk.a $(LIB_$(1))/libtesk.so,$(tests)/check-reproducible $(LIB_$(1)) $(COMPILER_$(1)) "$(CROSS_COMPILE)"))
-$(if $(filter trace,$(2)),$(call suite,$(1)/trace,$(1): instructions executed ($(TRIPLET)$(if $(filter gcc,$(1)), with the speed goals)),$(call count_program,$(1)),$(srctree)/bench/count-target $(call count_program,$(1)) $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(COUNT_QEMU) $(if $(filter gcc,$(1)),goals,path)))
+$(if $(filter trace,$(2)),$(call suite,$(1)/trace,$(1): instructions executed ($(TRIPLET)$(if $(call goal_build,$(1)), with the speed goals)),$(call count_program,$(1)),$(srctree)/bench/count-target $(call count_program,$(1)) $(LIB_$(1))/libtesk.a "$(CROSS_COMPILE)" $(COUNT_QEMU) $(if $(call goal_build,$(1)),goals,path)))
 endef
 
 PLAIN_SUITES	:= target shared-target dlopen archive shared reproducible trace

@@ -18,7 +18,10 @@ tests		:= $(srctree)/tests
 # are the log's "ok", "FAIL" and "skip" lines.  FLAGS: "long" shows a
 # line when the suite starts; "recursive" lets it run makes of its own
 # that share this one's job slots (not under make -n); "cases" says that
-# COMMAND is a test program, which takes doctest's options.  Suites run
+# COMMAND is a test program, which takes doctest's options;
+# "limit=SECONDS" gives it longer than SUITE_SECONDS, after which it is
+# stopped and fails: several times its longest time when four checks run
+# at once on 15 cores, so that a slow machine is no hang.  Suites run
 # every time, side by side under make -j; SUITES lists them in order, for
 # tests/report-suites.  LABEL and COMMAND spell a comma $(comma).  run-suite
 # takes the place of the recipe's shell, so that a signal to make reaches
@@ -34,9 +37,10 @@ endif
 endif
 
 SUITES		:=
+SUITE_SECONDS	:= 600
 dry_run		= $(findstring n,$(firstword -$(MAKEFLAGS)))
 run_suite	= $(Q)$(call record_outputs,$(basename $@).result $(basename $@).work); \
-		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' '$(call escsq,$(COMMAND))' $(1)
+		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' $(LIMIT) '$(call escsq,$(COMMAND))' $(1)
 
 # $(call suite_part,LABEL,FLAGS): "all" when the suite runs whole, "cases"
 # when only the cases that T names, nothing when it does not run.
@@ -46,6 +50,7 @@ cases_option	= $(if $(filter cases,$(1)), '-tc=*$(T)*')
 define suite
 ifneq ($(call suite_part,$(2),$(5)),)
 $(R)/$(1).log: LABEL := $(2)
+$(R)/$(1).log: LIMIT := $(or $(patsubst limit=%,%,$(filter limit=%,$(5))),$(SUITE_SECONDS))
 $(R)/$(1).log: COMMAND := $(4)$(call cases_option,$(call suite_part,$(2),$(5)))
 $(R)/$(1).log: $(3) FORCE
 	$(if $(filter recursive,$(5)),+$$(if $$(dry_run),@echo '  (make -n: $(1) is not run)',$$(call run_suite,$(filter long,$(5)) $(if $(T),filtered))),$$(call run_suite,$(filter long,$(5)) $(if $(T),filtered)))

@@ -46,8 +46,17 @@ uninstall:
 # (-j1: one at a time).
 CHECK_JOBS	= $(if $(filter -j%,$(MAKEFLAGS)),,-j$(shell nproc 2>/dev/null || echo 2))
 
-check: check-deps
-	+$(Q)exec scripts/group $(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)" $(CHECK_JOBS)
+# One check at a time in O: it holds a lock on the folder through a
+# descriptor that each of its processes inherits, so that a second one
+# refuses at once, and a check that was killed leaves no lock once the
+# last of its processes has ended.  scripts/group ends all of them when
+# make ends, or begins to, whatever stops it.
+check:
+	+$(Q)exec 9< $(O); flock -n 9 || { echo "make check: a check is running in $(O): wait for it to end, or give another O" >&2; exit 1; }; \
+		exec scripts/group $(MAKE) --no-print-directory check-locked
+
+check-locked: check-deps
+	+$(Q)exec $(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)" $(CHECK_JOBS)
 
 bench: bench-deps
 	$(call submake,bench,bench)
@@ -120,7 +129,7 @@ clean:
 help:
 	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
 
-.PHONY: all install uninstall dist check bench bench-results fuzz prove clean help build-deps check-deps fuzz-deps bench-deps prove-deps
+.PHONY: all install uninstall dist check check-locked bench bench-results fuzz prove clean help build-deps check-deps fuzz-deps bench-deps prove-deps
 
 # --- help
 # Targets:

@@ -58,15 +58,37 @@ copies_of() {
 		END { print n + 0 }'
 }
 
-# copy_tree DEST: a copy of the tree's sources, for a scratch build: its
-# top-level files and the folders that scripts/source-dirs names, but the
-# repository itself, writable whatever the modes of the checkout.
+# tree_files LIST: writes the tree's own files into LIST, one per line,
+# relative to the tree: those that git tracks, as the checkout holds
+# them, or in a tree that git does not read (an unpacked release, a
+# scratch copy), its top-level files and those of the folders that
+# scripts/source-dirs names.  A user's own file in a checkout, such as
+# the README's caller.c saved in its root, is none of them.  tree_from
+# says which it was.
+tree_files() {
+	if [ -e "$srctree/.git" ] && git -C "$srctree" ls-files > "$1.git" 2> /dev/null && [ -s "$1.git" ]; then
+		(cd "$srctree" && while IFS= read -r f; do
+			[ ! -f "$f" ] || printf '%s\n' "$f"
+		done) < "$1.git" > "$1"
+		tree_from="that git tracks"
+	else
+		(cd "$srctree" && {
+			find . -maxdepth 1 -type f
+			for d in $(cat scripts/source-dirs); do
+				[ "$d" = .git ] || [ ! -d "$d" ] || find "$d" -type f
+			done
+		} | sed 's|^\./||' | sort) > "$1"
+		tree_from="of the tree's folders"
+	fi
+	rm -f "$1.git"
+}
+
+# copy_tree DEST: a copy of the tree's own files (tree_files), for a
+# scratch build, writable whatever the modes of the checkout.
 copy_tree() {
 	mkdir -p "$1" || return 1
-	find "$srctree" -maxdepth 1 -type f -exec cp {} "$1/" \; || return 1
-	for dir in $(cat "$srctree/scripts/source-dirs"); do
-		[ "$dir" = .git ] || [ ! -d "$srctree/$dir" ] || cp -R "$srctree/$dir" "$1/" || return 1
-	done
+	tree_files "$WORK/tree-files" || return 1
+	(cd "$srctree" && tr '\n' '\0' < "$WORK/tree-files" | xargs -0 cp --parents -P -t "$1") || return 1
 	chmod -R u+w "$1"
 }
 

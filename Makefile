@@ -157,7 +157,8 @@ help:
 #                        as aarch64-linux-gnu- or /usr/bin/mips-linux-gnu-;
 #                        empty builds for the host
 #   T=WORDS              "make check" runs only the suites and test cases
-#                        whose names hold WORDS
+#                        whose names hold WORDS, the bare kernels' too,
+#                        and fails when none does
 #   PORTS=...            further prefixes that "make check" tests, each into
 #                        O/tests/<triplet> (default, when CROSS_COMPILE is
 #                        not set: s390x-linux-gnu- aarch64-linux-gnu-)

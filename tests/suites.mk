@@ -18,17 +18,19 @@ tests		:= $(srctree)/tests
 # are the log's "ok", "FAIL" and "skip" lines.  FLAGS: "long" shows a
 # line when the suite starts; "recursive" lets it run makes of its own
 # that share this one's job slots (not under make -n); "cases" says that
-# COMMAND is a test program, which takes doctest's options;
-# "limit=SECONDS" gives it longer than SUITE_SECONDS, after which it is
-# stopped and fails: several times its longest time when four checks run
-# at once on 15 cores, so that a slow machine is no hang.  Suites run
+# COMMAND is a test program, which takes doctest's options, and "chosen"
+# that it chooses its checks by T itself; "limit=SECONDS" gives it longer
+# than SUITE_SECONDS, after which it is stopped and fails: several times
+# its longest time when four checks run at once on 15 cores, so that a
+# slow machine is no hang.  Suites run
 # every time, side by side under make -j; SUITES lists them in order, for
 # tests/report-suites.  LABEL and COMMAND spell a comma $(comma).  run-suite
 # takes the place of the recipe's shell, so that a signal to make reaches
 # it, and through it the suite.
 #
 # With T=WORDS, only the suites whose label holds WORDS run, and the test
-# programs run only their cases whose names hold it.
+# programs and the suites flagged "chosen" run only their cases whose
+# names hold it.
 
 ifneq ($(strip $(T)),)
 ifneq ($(shell printf '%s' '$(subst ','',$(T))' | tr -d 'A-Za-z0-9 ._-'),)
@@ -43,8 +45,9 @@ run_suite	= $(Q)$(call record_outputs,$(basename $@).result $(basename $@).work)
 		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' $(LIMIT) '$(call escsq,$(COMMAND))' $(1)
 
 # $(call suite_part,LABEL,FLAGS): "all" when the suite runs whole, "cases"
-# when only the cases that T names, nothing when it does not run.
-suite_part	= $(if $(strip $(T)),$(if $(findstring $(T),$(1)),all,$(filter cases,$(2))),all)
+# or "chosen" when only the cases that T names, nothing when it does not
+# run.
+suite_part	= $(if $(strip $(T)),$(if $(findstring $(T),$(1)),all,$(filter cases chosen,$(2))),all)
 cases_option	= $(if $(filter cases,$(1)), '-tc=*$(T)*')
 
 define suite

@@ -140,14 +140,21 @@ endif
 # (tests/kernel), and the example kernel, built and booted by the
 # README's lines: where qemu-system-ppc is not there, as for a user who
 # cannot install it, their suites are skipped.
+# Under T, a machine whose suite's name does not hold it boots images of
+# their own that run only the checks whose names do.
 ifneq ($(and $(MAIN),$(PPC32)),)
 KO		:= $(TD)/kernel
 KERNEL_MACHINES	:= ppce500:e500 ppce500-e500mc:e500 bamboo:bamboo g3beige:mac mac99:mac
 $(addprefix $(KO)/,e500.elf bamboo.elf mac.elf) &: $(TD)/install-root.stamp FORCE
 	$(call submake,$(tests)/kernel,KO=$(KO) STAGE=$(STAGE) PREFIX=$(STAGE_PREFIX) CROSS_COMPILE=$(CROSS_COMPILE))
+$(addprefix $(KO)/chosen/,e500.elf bamboo.elf mac.elf) &: $(TD)/install-root.stamp FORCE
+	$(call submake,$(tests)/kernel,KO=$(KO)/chosen CHOSEN='$(T)' STAGE=$(STAGE) PREFIX=$(STAGE_PREFIX) CROSS_COMPILE=$(CROSS_COMPILE))
+kernel_label	= kernel: $(1) (bare$(comma) supervisor state)
+kernel_image	= $(KO)/$(if $(filter chosen,$(call suite_part,$(call kernel_label,$(1)),chosen)),chosen/)$(2).elf
 ifneq ($(shell command -v qemu-system-ppc),)
-$(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)) (bare$(comma) supervisor state),\
-	$(KO)/$(call field,2,$(m)).elf,$(tests)/kernel/boot $(call field,1,$(m)) $(KO)/$(call field,2,$(m)).elf)))
+$(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),$(call kernel_label,$(call field,1,$(m))),\
+	$(call kernel_image,$(call field,1,$(m)),$(call field,2,$(m))),\
+	$(tests)/kernel/boot $(call field,1,$(m)) $(call kernel_image,$(call field,1,$(m)),$(call field,2,$(m))),chosen)))
 $(eval $(call suite,kernel/example,kernel: the example (examples/kernel on bamboo$(comma) built as the README says),\
 	$(TD)/install-root.stamp,$(tests)/check-example-kernel $(STAGE)))
 else

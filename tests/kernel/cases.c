@@ -135,10 +135,11 @@ check_table(void)
 		const char *s1, *s2;
 		int r;
 
-		check_begin("strncmp(%s, %s, %s) == %d",
+		if (!check_begin("strncmp(%s, %s, %s) == %d",
 		    show_bytes(b1, sizeof b1, c->s1, c->len1),
 		    show_bytes(b2, sizeof b2, c->s2, c->len2),
-		    show_count(bn, sizeof bn, c->n), c->expected);
+		    show_count(bn, sizeof bn, c->n), c->expected))
+			continue;
 		nreports = 0;
 		s1 = place_terminated(0, c->s1, c->len1);
 		s2 = place_terminated(1, c->s2, c->len2);
@@ -169,9 +170,10 @@ check_pairs_at(size_t n)
 	const char *volatile s1 = NULL, *volatile s2 = NULL;
 	struct onfault of;
 
-	check_begin("%u pairs of short strings against the model, n = %s",
+	if (!check_begin("%u pairs of short strings against the model, n = %s",
 	    (u32)(STRNCMP_SHORT_STRINGS * STRNCMP_SHORT_STRINGS),
-	    show_count(bn, sizeof bn, n));
+	    show_count(bn, sizeof bn, n)))
+		return;
 	nreports = 0;
 	if (onfault_set(&of)) {
 		char what[64];
@@ -246,7 +248,8 @@ check_reports(void)
 		    (const unsigned char *)s2, c->n);
 		int r;
 
-		check_begin("%s", c->name);
+		if (!check_begin("%s", c->name))
+			continue;
 		nreports = 0;
 		if (compare(s1, s2, c->n, &r))
 			fail_fault("read fault", s1, s2);
@@ -299,7 +302,8 @@ static const struct paged_case {
 static void
 check_guards(void)
 {
-	check_begin("paged: the last byte of each guard page reads, the next faults");
+	if (!check_begin("paged: the last byte of each guard page reads, the next faults"))
+		return;
 	for (int i = 0; i < 2; i++) {
 		const char *why;
 		volatile unsigned char *page = machine_guard_page(i, &why);
@@ -348,7 +352,8 @@ check_paged(void)
 	for (size_t i = 0; i < NELEM(paged_cases); i++) {
 		const struct paged_case *c = &paged_cases[i];
 
-		check_begin("paged: %s", c->name);
+		if (!check_begin("paged: %s", c->name))
+			continue;
 		for (size_t len = 1; len <= PAGED_LENGTHS; len++) {
 			unsigned char g[PAGED_LENGTHS], o[PAGED_LENGTHS + 4];
 			const char *p[2];

@@ -50,9 +50,12 @@ void machine_checks(void);
  * One check, one line at column 0: "ok    NAME" when it ends with no
  * failure; at its first failure "FAIL  NAME", then each failure on a line
  * indented by six blanks.  A check that cannot apply is "skip  NAME:
- * REASON" and asserts nothing.
+ * REASON" and asserts nothing.  An image built with CHECKS_CHOSEN runs
+ * only the checks whose names hold it, ignoring case, as make check's T
+ * chooses the test programs' cases: check_begin returns 0 for any other,
+ * which its caller then leaves out.
  */
-void check_begin(const char *fmt, ...) __attribute__((__format__(__printf__, 1, 2)));
+int check_begin(const char *fmt, ...) __attribute__((__format__(__printf__, 1, 2)));
 void check_fail(const char *fmt, ...) __attribute__((__format__(__printf__, 1, 2)));
 void check_end(void);
 void check_skip(const char *name, const char *reason);

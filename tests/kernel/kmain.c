@@ -11,14 +11,42 @@
 /* Failures shown per check; the rest are only counted. */
 #define DETAILS_SHOWN	8
 
+#ifndef CHECKS_CHOSEN
+#define CHECKS_CHOSEN	""
+#endif
+
 static int passed, failed, skipped;
 
 static struct {
 	char	name[128];
+	int	chosen;
 	int	failures;
 } cur;
 
-void
+static int
+lower(int c)
+{
+	return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+/* Whether a check's name holds CHECKS_CHOSEN, ignoring case. */
+static int
+chosen(const char *name)
+{
+	const char *want = CHECKS_CHOSEN;
+
+	for (; *name != 0 || *want == 0; name++) {
+		size_t k = 0;
+
+		while (want[k] != 0 && lower(name[k]) == lower(want[k]))
+			k++;
+		if (want[k] == 0)
+			return 1;
+	}
+	return 0;
+}
+
+int
 check_begin(const char *fmt, ...)
 {
 	va_list ap;
@@ -27,6 +55,8 @@ check_begin(const char *fmt, ...)
 	kvsnprintf(cur.name, sizeof cur.name, fmt, ap);
 	va_end(ap);
 	cur.failures = 0;
+	cur.chosen = chosen(cur.name);
+	return cur.chosen;
 }
 
 void
@@ -34,6 +64,8 @@ check_fail(const char *fmt, ...)
 {
 	va_list ap;
 
+	if (!cur.chosen)
+		return;
 	if (cur.failures++ == 0)
 		kprintf("FAIL  %s\n", cur.name);
 	if (cur.failures > DETAILS_SHOWN)
@@ -48,6 +80,8 @@ check_fail(const char *fmt, ...)
 void
 check_end(void)
 {
+	if (!cur.chosen)
+		return;
 	if (cur.failures == 0) {
 		kprintf("ok    %s\n", cur.name);
 		passed++;
@@ -61,6 +95,8 @@ check_end(void)
 void
 check_skip(const char *name, const char *reason)
 {
+	if (!chosen(name))
+		return;
 	kprintf("skip  %s: %s\n", name, reason);
 	skipped++;
 }
@@ -72,12 +108,15 @@ kmain(void)
 
 	kprintf("# libtesk bare kernel on %s: PVR 0x%08x, MSR 0x%08x\n",
 	    machine_name(), mfpvr(), msr);
+	if (CHECKS_CHOSEN[0] != 0)
+		kprintf("# only the checks whose names hold \"%s\"\n", CHECKS_CHOSEN);
 
 	/* Everything below runs in supervisor state, or says it did not. */
-	check_begin("supervisor state: MSR[PR] clear");
-	if (msr & MSR_PR)
-		check_fail("MSR 0x%08x: the checks run in problem state", msr);
-	check_end();
+	if (check_begin("supervisor state: MSR[PR] clear")) {
+		if (msr & MSR_PR)
+			check_fail("MSR 0x%08x: the checks run in problem state", msr);
+		check_end();
+	}
 
 	machine_checks();
 	check_table();

@@ -244,8 +244,9 @@ static const char *const relocated = "relocated";
 void
 machine_checks(void)
 {
-	check_begin("self-relocation: %u R_PPC_RELATIVE applied, running at 0x%08x",
-	    mac_boot.relocs, mac_boot.base);
+	if (!check_begin("self-relocation: %u R_PPC_RELATIVE applied, running at 0x%08x",
+	    mac_boot.relocs, mac_boot.base))
+		return;
 	if (mac_boot.other != 0)
 		check_fail("%u relocations of other types left alone", mac_boot.other);
 	if (mac_boot.relocs == 0)

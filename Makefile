@@ -95,8 +95,10 @@ bench-deps:
 # in the last commit, as "git archive" lays it out, the same bytes from
 # any checkout at any time (names sorted as git sorts them, owner root,
 # times of the commit, gzip -n), named after the version that commit
-# holds.  git and gzip are steps of their own, so that a failure of
-# either fails the command.  Only "make dist" asks git.
+# holds, with MANIFEST, the list of its files, which an unpacked release
+# reads where a checkout asks git.  git and gzip are steps of their own,
+# so that a failure of either fails the command.  Only "make dist" asks
+# git.
 ifneq ($(filter dist,$(MAKECMDGOALS)),)
 DIST_COMMIT	:= $(shell git -C $(srctree) rev-parse --verify -q HEAD 2>/dev/null)
 ifeq ($(DIST_COMMIT),)
@@ -110,10 +112,15 @@ DIST		:= libtesk-$(DIST_VERSION)
 DIST_CHANGED	:= $(shell git -C $(srctree) status --porcelain --untracked-files=no | cut -c 4-)
 endif
 quiet_cmd_dist	= DIST    $(call shortname,$@)  [$(DIST_COMMIT)]
-cmd_dist	= git -C $(srctree) archive --format=tar --prefix=$(DIST)/ -o $@.tar $(DIST_COMMIT); \
+cmd_dist	= mkdir -p $@.d; \
+		  git -C $(srctree) ls-tree -r --name-only $(DIST_COMMIT) > $@.d/list; \
+		  echo MANIFEST >> $@.d/list; \
+		  LC_ALL=C sort $@.d/list > $@.d/MANIFEST; \
+		  git -C $(srctree) archive --format=tar --prefix=$(DIST)/ --add-file=$@.d/MANIFEST \
+			-o $@.tar $(DIST_COMMIT); \
 		  gzip -n -9 -c $@.tar > $@; \
-		  rm -f $@.tar
-made_dist	= $@.tar
+		  rm -rf $@.tar $@.d
+made_dist	= $@.tar $@.d
 
 dist: $(O)/$(DIST).tar.gz
 	$(if $(DIST_CHANGED),$(Q)echo "make dist: $(DIST).tar.gz holds the last commit$(comma) $(DIST_COMMIT)$(comma) and these files of the tree differ from it: $(DIST_CHANGED)" >&2)

@@ -60,17 +60,23 @@ copies_of() {
 
 # tree_files LIST: writes the tree's own files into LIST, one per line,
 # relative to the tree: those that git tracks, as the checkout holds
-# them, or in a tree that git does not read (an unpacked release, a
-# scratch copy), its top-level files and those of the folders that
-# scripts/source-dirs names.  A user's own file in a checkout, such as
-# the README's caller.c saved in its root, is none of them.  tree_from
-# says which it was.
+# them; in an unpacked release, those its MANIFEST names (make dist
+# writes it); in a tree that neither lists (a scratch copy), its
+# top-level files and those of the folders that scripts/source-dirs
+# names.  A user's own file in a checkout or a release, such as the
+# README's caller.c saved in its root, is none of them.  tree_from says
+# which it was.
 tree_files() {
 	if [ -e "$srctree/.git" ] && git -C "$srctree" ls-files > "$1.git" 2> /dev/null && [ -s "$1.git" ]; then
 		(cd "$srctree" && while IFS= read -r f; do
 			[ ! -f "$f" ] || printf '%s\n' "$f"
 		done) < "$1.git" > "$1"
 		tree_from="that git tracks"
+	elif [ ! -e "$srctree/.git" ] && [ -f "$srctree/MANIFEST" ]; then
+		(cd "$srctree" && while IFS= read -r f; do
+			[ ! -f "$f" ] || printf '%s\n' "$f"
+		done) < "$srctree/MANIFEST" > "$1"
+		tree_from="that the release's MANIFEST names"
 	else
 		(cd "$srctree" && {
 			find . -maxdepth 1 -type f

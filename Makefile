@@ -14,7 +14,7 @@ COMPILERS	:= gcc clang
 endif
 
 # The prover's compiler and libraries, which the checks need too.
-PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev
+PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev libelf-dev
 
 # What each step needs, as scripts/need-packages takes it: a command and
 # the Debian package that provides it, or a package.  The cross toolchain

@@ -204,12 +204,59 @@ Decoder::~Decoder()
 	cs_close(&h);
 }
 
-Insn Decoder::decode(const Object &obj, int section, uint32_t offset) const
+namespace {
+
+// Why a decoded instruction cannot be run as the architecture has it, or
+// "" when it can: the forms the architecture calls invalid, and those the
+// semantics leave out, are told apart here, from the fields alone, so
+// that the decode check meets them wherever they stand.
+std::string unrunnable(const Insn &in)
 {
-	const Section &sec = obj.sections[section];
+	const MemForm &m = in.mem;
+	if (m.width) {
+		if (m.multiple)
+			return in.op == Op::Lmw && in.ra >= in.rt && in.ra != 0
+				       ? "lmw with rA among the registers it loads (invalid form)"
+				       : "";
+		if (m.update && (in.ra == 0 || (!m.store && in.ra == in.rt)))
+			return "update form with rA = 0 or rA = rD (invalid form)";
+		return "";
+	}
+	switch (in.op) {
+	case Op::Cmp: case Op::Cmpl: case Op::Cmpi: case Op::Cmpli:
+		return in.l ? "a 64-bit compare (L = 1) on a 32-bit machine" : "";
+	case Op::Add: case Op::Addc: case Op::Adde: case Op::Addme: case Op::Addze:
+	case Op::Subf: case Op::Subfc: case Op::Subfe: case Op::Subfme:
+	case Op::Subfze: case Op::Neg: case Op::Mullw:
+		return in.oe ? "overflow-recording form (OE = 1) not modelled" : "";
+	case Op::Divw: case Op::Divwu:
+		if (in.oe)
+			return "overflow-recording form (OE = 1) not modelled";
+		// CR0 is undefined when the quotient is.
+		return in.rc ? "divide with Rc = 1 not modelled" : "";
+	case Op::Mfspr: case Op::Mtspr:
+		return in.spr == 8 || in.spr == 9
+			       ? ""
+			       : std::string(in.op == Op::Mfspr ? "mfspr" : "mtspr") +
+					 " of special register " + std::to_string(in.spr) +
+					 " not modelled";
+	case Op::B: case Op::Bc:
+		return in.aa ? "an absolute branch (not modelled)" : "";
+	case Op::Bcctr:
+		return !(in.rt & 4) ? "bcctr that decrements CTR (invalid form)" : "";
+	default:
+		return "";
+	}
+}
+
+} // namespace
+
+Insn Decoder::decode(const Object &obj, const Loc &at) const
+{
+	const Section &sec = obj.sections[at.sec];
+	uint32_t offset = at.off;
 	Insn in;
-	in.section = section;
-	in.offset = offset;
+	in.at = at;
 	if (offset % 4 || size_t(offset) + 4 > sec.bytes.size()) {
 		in.why = "no instruction here (outside the section or misaligned)";
 		in.text = "?";
@@ -291,6 +338,10 @@ Insn Decoder::decode(const Object &obj, int section, uint32_t offset) const
 		in.disp = int32_t((w & 0x03fffffc) << 6) >> 6;
 	else if (in.op == Op::Bc)
 		in.disp = int32_t(int16_t(w & 0xfffc));
+	if (in.op == Op::B || in.op == Op::Bc) {
+		in.target.kind = Target::Kind::Place;
+		in.target.place = {at.sec, offset + uint32_t(in.disp)};
+	}
 
 	// Relocations: a branch field is relocated at the instruction, a
 	// 16-bit field at its second half.
@@ -308,6 +359,20 @@ Insn Decoder::decode(const Object &obj, int section, uint32_t offset) const
 			return in;
 		}
 		in.reloc = r;
+		const Symbol &s = obj.symbols[r->symbol];
+		if (s.section == -1) {
+			in.target.kind = Target::Kind::Outside;
+			in.target.symbol = s.name;
+		} else if (s.section < 0) {
+			in.op = Op::Unknown;
+			in.why = "a branch to an absolute or common symbol (not modelled)";
+			return in;
+		} else {
+			// The PLT relocation's addend says where r30 points, not
+			// where the call goes.
+			in.target.place = {s.section,
+					   s.value + (r->type == R_PPC_PLTREL24 ? 0 : uint32_t(r->addend))};
+		}
 	} else if (const Reloc *r = sec.reloc_within(offset, 4)) {
 		if (r->offset != offset + 2 || !field16_reloc(r->type) ||
 		    !(takes_field16(in.op) || in.mem.width)) {
@@ -322,6 +387,11 @@ Insn Decoder::decode(const Object &obj, int section, uint32_t offset) const
 			return in;
 		}
 		in.reloc = r;
+	}
+	std::string why = unrunnable(in);
+	if (!why.empty()) {
+		in.op = Op::Unknown;
+		in.why = why;
 	}
 	return in;
 }

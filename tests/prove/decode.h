@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "elf.h"
+#include "loader.h"
 
 namespace prove {
 
@@ -52,13 +52,20 @@ struct MemForm {
 	bool multiple = false;	// lmw, stmw
 };
 
+// Where a direct branch goes, as its field or its relocation says.
+struct Target {
+	enum class Kind { None, Place, Outside } kind = Kind::None;
+	Loc place;		// Place: in a section of the object
+	std::string symbol;	// Outside: a symbol the object does not define
+};
+
 struct Insn {
-	int section = 0;
-	uint32_t offset = 0;
+	Loc at;
 	uint32_t word = 0;
 	Op op = Op::Unknown;
 	std::string text;	// capstone's, or the word when capstone has none
-	std::string why;	// for Op::Unknown: what is not modelled
+	std::string why;	// for Op::Unknown: what is not modelled, or the
+				// form the architecture calls invalid
 
 	// Fields, named as in the architecture.
 	unsigned rt = 0, ra = 0, rb = 0;	// also rS, BO; BI; SH
@@ -66,7 +73,8 @@ struct Insn {
 	bool rc = false, oe = false, lk = false, aa = false;
 	unsigned mb = 0, me = 0;
 	int32_t disp = 0;	// branch displacement, sign-extended
-	unsigned crfd = 0, crfs = 0, l = 0;
+	Target target;		// b, bc
+	unsigned crfd = 0, crfs = 0, l = 0;	// l: the compares' L
 	unsigned spr = 0, crm = 0, bc = 0;
 
 	// A relocation of the 16-bit field (at offset + 2) or of the branch
@@ -88,8 +96,8 @@ public:
 	Decoder(const Decoder &) = delete;
 	Decoder &operator=(const Decoder &) = delete;
 
-	// The instruction at OFFSET of executable section SECTION.
-	Insn decode(const Object &obj, int section, uint32_t offset) const;
+	// The instruction at a place of an executable section.
+	Insn decode(const Object &obj, const Loc &at) const;
 
 	// Every instruction the executor models, by mnemonic, for the report.
 	static std::vector<std::string> modelled();

@@ -2,7 +2,7 @@
 // prove: proves the shipped PowerPC teskns_strncmp against its contract,
 // for every input, from the object code itself.
 //
-//   prove [-q] [--routine NAME] ARCHIVE_OR_OBJECT...
+//   prove [-q] ARCHIVE_OR_OBJECT...
 //   prove --instructions
 //
 // Each archive member (or object) that defines the routine is proved on
@@ -12,39 +12,46 @@
 // was proved.  -q prints only that last line per object, and any FAIL
 // with its details.  The exit status is 1 when anything failed.
 #include <chrono>
-#include <cstring>
 #include <iostream>
 
+#include "abi.h"
+#include "contract.h"
 #include "decode.h"
-#include "elf.h"
-#include "executor.h"
+#include "engine.h"
+#include "loader.h"
 #include "report.h"
+
+namespace {
+
+const char kUsage[] = "usage: prove [-q] ARCHIVE_OR_OBJECT...\n"
+		      "       prove --instructions\n";
+
+// The routine proved, and its contract.
+const char kRoutine[] = "teskns_strncmp";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
 	using namespace prove;
 	bool quiet = false;
-	std::string routine = "teskns_strncmp";
 	std::vector<std::string> files;
 	for (int i = 1; i < argc; i++) {
 		std::string a = argv[i];
 		if (a == "-q")
 			quiet = true;
-		else if (a == "--routine" && i + 1 < argc)
-			routine = argv[++i];
 		else if (a == "--instructions") {
 			for (const std::string &m : Decoder::modelled())
 				std::cout << m << "\n";
 			return 0;
 		} else if (!a.empty() && a[0] == '-') {
-			std::cerr << "usage: prove [-q] [--routine NAME] ARCHIVE_OR_OBJECT...\n"
-				     "       prove --instructions\n";
+			std::cerr << kUsage;
 			return 2;
 		} else
 			files.push_back(a);
 	}
 	if (files.empty()) {
-		std::cerr << "usage: prove [-q] [--routine NAME] ARCHIVE_OR_OBJECT...\n";
+		std::cerr << kUsage;
 		return 2;
 	}
 
@@ -53,14 +60,14 @@ int main(int argc, char **argv)
 	for (const std::string &f : files) {
 		std::vector<Object> objs;
 		try {
-			objs = read_objects(f, routine);
-		} catch (const ElfError &e) {
+			objs = read_objects(f, kRoutine);
+		} catch (const LoadError &e) {
 			std::cout << "FAIL  " << f << ": " << e.what() << "\n";
 			failed++;
 			continue;
 		}
 		if (objs.empty()) {
-			std::cout << "FAIL  " << f << ": no object in it defines " << routine << "\n";
+			std::cout << "FAIL  " << f << ": no object in it defines " << kRoutine << "\n";
 			failed++;
 			continue;
 		}
@@ -68,19 +75,29 @@ int main(int argc, char **argv)
 			auto start = std::chrono::steady_clock::now();
 			z3::context c;
 			Smt smt(c);
-			Inputs in(c, obj);
-			Executor x(obj, obj.find_symbol(routine), smt, in, dec);
+			StrncmpContract contract(c);
+			Inputs in(c, obj, contract.arguments());
+			Abi abi;
+			Engine x(obj, obj.find_symbol(kRoutine), smt, in, dec, contract, {&abi});
 			Outcome o = x.run();
-			failed += print_report(std::cout, obj, routine, in, o, quiet);
-			double secs = std::chrono::duration<double>(
-					      std::chrono::steady_clock::now() - start)
+			Proof pr{obj, kRoutine, {}, {}, contract.verdict()};
+			pr.assumptions = in.assumption_text;
+			for (auto &a : abi.assumptions())
+				pr.assumptions.push_back(a);
+			pr.assumptions.push_back(semantics_assumption());
+			for (auto &a : contract.assumptions())
+				pr.assumptions.push_back(a);
+			pr.properties = contract.properties();
+			for (const Property *p : abi.properties())
+				pr.properties.push_back(p);
+			failed += print_report(std::cout, pr, o, quiet);
+			double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
 					      .count();
 			if (!quiet)
-				std::cout << "(" << obj.name << ": " << secs << " s, "
-					  << smt.queries() << " solver queries, " << o.returns
-					  << " paths to a return"
-					  << (smt.gave_up() ? "; the solver gave up on some, "
-							      "each counted as not proved"
+				std::cout << "(" << obj.name << ": " << secs << " s, " << smt.queries()
+					  << " solver queries, " << o.returns << " paths to a return"
+					  << (smt.gave_up() ? "; the solver gave up on some, each counted "
+							      "as not proved"
 							    : "")
 					  << ")\n";
 			std::cout.flush();

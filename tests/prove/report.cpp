@@ -1,194 +1,11 @@
 /* SPDX-License-Identifier: ISC */
-// report.cpp: counterexamples, the text of expressions and the result.
+// report.cpp: the text of expressions and inputs, and the printed result.
 #include "report.h"
 
 #include <map>
 #include <sstream>
 
 namespace prove {
-
-const char *prop_title(Prop p)
-{
-	switch (p) {
-	case Prop::Decode: return "decode: every instruction reached is modelled";
-	case Prop::Result:
-		return "result: for non-null s1, s2 and every n, the contract's value "
-		       "(exact difference of the first differing bytes, 0 at a common "
-		       "zero byte, 0 after n equal positions)";
-	case Prop::Reads:
-		return "reads: besides its frame and the object's data, only single-byte "
-		       "loads of s1, s2 at positions the contract lets it read (below n, "
-		       "every earlier position equal and non-zero)";
-	case Prop::Upward:
-		return "reads go upward: each string from its lowest address, each position once";
-	case Prop::Writes: return "writes: nothing but the routine's own stack frame";
-	case Prop::Abi:
-		return "abi: returns to its caller with r1, r2, r13-r31 and CR2-CR4 as on "
-		       "entry; the stack stays the assumed one; each call as the ABI wants it";
-	case Prop::NoCall: return "no call on the comparison path (s1, s2 non-null)";
-	case Prop::Reports:
-		return "null: the calls made are exactly the reports, s1's first, each with "
-		       "its five values (format, empty word, condition, file, line)";
-	case Prop::ReportsFirst: return "null: the reports come before n is looked at";
-	case Prop::NullResult:
-		return "null: after the reports, a null string compares as the empty string, "
-		       "never read";
-	case Prop::Count: break;
-	}
-	return "?";
-}
-
-// ---------------------------------------------------------------------------
-// Counterexamples
-
-uint64_t Witness::value(const Example &e, const z3::expr &x) const
-{
-	z3::expr v = e.model.eval(x, true);
-	uint64_t u = 0;
-	if (v.is_numeral())
-		v.is_numeral_u64(u);
-	return u;
-}
-
-int64_t Witness::signed_value(const Example &e, const z3::expr &x) const
-{
-	uint64_t u = value(e, x);
-	unsigned bits = x.get_sort().bv_size();
-	if (bits < 64 && (u >> (bits - 1) & 1))
-		return int64_t(u) - (int64_t(1) << bits);
-	return int64_t(u);
-}
-
-std::optional<Witness::Example> Witness::find(const State &s, const z3::expr &bad,
-					      bool close)
-{
-	z3::context &c = in_.c;
-	z3::expr zero = c.bv_val(0, 32);
-	Path p = s.path;
-	p.push_back(bad);
-	if (close) {
-		// The walk decides by the first position the path did not read,
-		// so that what the contract returns is a number.
-		z3::expr w = (s.kb64 + c.bv_val(s.reach, 64)).simplify();
-		Path q = p;
-		q.push_back(!k_.goes_on(s, w));
-		if (smt_.possible(q, c.bool_val(true)))
-			p = q;
-	}
-	if (!smt_.possible(p, c.bool_val(true)))
-		return std::nullopt;
-	// As few trips of each loop as there can be: the first power of two
-	// that allows some, then halving the gap.
-	for (const z3::expr &t : s.trips) {
-		uint64_t hi = 0;
-		while (hi <= 0xffffffffull && !smt_.possible(p, z3::ule(t, c.bv_val(hi, 32))))
-			hi = hi ? 2 * hi : 1;
-		if (hi > 0xffffffffull)
-			continue;
-		uint64_t lo = hi / 2; // t <= lo is impossible, unless hi is 0 or 1
-		if (hi <= 1)
-			lo = hi;
-		while (lo + 1 < hi) {
-			uint64_t mid = lo + (hi - lo) / 2;
-			if (smt_.possible(p, z3::ule(t, c.bv_val(mid, 32))))
-				hi = mid;
-			else
-				lo = mid;
-		}
-		p.push_back(z3::ule(t, c.bv_val(hi, 32)));
-	}
-	auto m = smt_.model(p, c.bool_val(true));
-	if (!m)
-		return std::nullopt;
-	Example probe{*m, {}, {}, 0, {}};
-	uint64_t kb = value(probe, s.kb64);
-
-	// Below the path's base every position is equal and non-zero, as the
-	// loop invariant says: shown so, and outside the stack, as assumed.
-	bool shown = kb == 0;
-	if (kb > 0 && kb <= 2048) {
-		Path q = p;
-		for (uint64_t j = 0; j < kb; j++) {
-			z3::expr pj = c.bv_val(j, 64);
-			q.push_back(k_.goes_on(s, pj));
-			q.push_back(!in_.in_stack(k_.address(1, pj)) && !in_.in_stack(k_.address(2, pj)));
-		}
-		if (smt_.possible(q, c.bool_val(true))) {
-			p = q;
-			shown = true;
-		}
-	}
-	uint64_t len = kb + s.reach + 1;
-	{
-		// The bytes the contract goes on to read lie outside the stack.
-		z3::expr prefix = c.bool_val(true);
-		for (uint64_t j = kb; j < len; j++) {
-			z3::expr pj = c.bv_val(j, 64);
-			p.push_back(z3::implies(prefix && z3::ult(pj, k_.n64()),
-						!in_.in_stack(k_.address(1, pj)) &&
-							!in_.in_stack(k_.address(2, pj))));
-			prefix = prefix && k_.goes_on(s, pj);
-		}
-	}
-
-	// Readable inputs where they can be had: a filler letter below the
-	// base, strings apart, a small n.
-	z3::expr filler = c.bool_val(true);
-	for (uint64_t j = 0; j < kb && j <= 2048; j++)
-		filler = filler && k_.byte(s, 1, c.bv_val(j, 64)) == c.bv_val('a', 8);
-	z3::expr apart = z3::ule(c.bv_val(0x10000, 32), in_.s2 - in_.s1) &&
-			 z3::ule(c.bv_val(0x10000, 32), in_.s1 - in_.s2);
-	z3::expr small = z3::ule(in_.n, c.bv_val(uint32_t(len + 15), 32));
-	std::vector<z3::expr> tries = {filler && apart && small, filler && apart, filler,
-				       apart && small, apart, small, c.bool_val(true)};
-	std::optional<z3::model> final_model;
-	for (const z3::expr &nice : tries)
-		if ((final_model = smt_.model(p, nice)))
-			break;
-	if (!final_model)
-		return std::nullopt;
-	Example e{*final_model, {}, {}, 0, {}};
-	e.n = uint32_t(value(e, in_.n));
-	for (int which : {1, 2}) {
-		std::optional<std::vector<int>> &str = which == 1 ? e.a : e.b;
-		if (value(e, k_.str(which)) == 0)
-			continue;
-		str.emplace();
-		for (uint64_t j = 0; j < len && j < 4096; j++) {
-			int b = int(value(e, k_.byte(s, which, c.bv_val(j, 64))));
-			str->push_back(b);
-			if (b == 0)
-				break;
-		}
-	}
-	e.lines.push_back("n = " + std::to_string(e.n) +
-			  (e.n > 9 ? " (" + [&] {
-				  std::ostringstream o;
-				  o << "0x" << std::hex << e.n;
-				  return o.str();
-			  }() + ")" : ""));
-	for (int which : {1, 2}) {
-		const auto &str = which == 1 ? e.a : e.b;
-		std::string name = which == 1 ? "s1" : "s2";
-		if (!str)
-			e.lines.push_back(name + " = null");
-		else
-			e.lines.push_back(name + " = " + bytes_text(*str) +
-					  (str->back() ? " ..." : ""));
-	}
-	if (e.a && e.b) {
-		int64_t d = int32_t(uint32_t(value(e, in_.s2 - in_.s1)));
-		if (d > -int64_t(len) && d < int64_t(len))
-			e.lines.push_back("(s2 = s1" + std::string(d < 0 ? " - " : " + ") +
-					  std::to_string(d < 0 ? -d : d) + ": the strings overlap)");
-	}
-	for (const z3::expr &t : s.trips)
-		e.lines.push_back(t.to_string() + " = " + std::to_string(value(e, t)) + " trips");
-	if (!shown)
-		e.lines.push_back("(positions below " + std::to_string(kb) +
-				  " stand for equal non-zero bytes; the solver's are not shown)");
-	return e;
-}
 
 std::string bytes_text(const std::vector<int> &b)
 {
@@ -391,13 +208,30 @@ std::string pretty(const z3::expr &e) { return pretty_in(e, true); }
 // ---------------------------------------------------------------------------
 // The result
 
-unsigned print_report(std::ostream &out, const Object &obj, const std::string &routine,
-		      const Inputs &in, const Outcome &o, bool quiet)
+namespace {
+
+// ".text+0x48", without the function it lies in.
+std::string offset_text(const Object &obj, const Loc &l)
+{
+	std::ostringstream o;
+	o << obj.sections[l.sec].name << "+0x" << std::hex << l.off;
+	return o.str();
+}
+
+} // namespace
+
+std::string loop_title(const Object &obj, const LoopResult &l)
+{
+	return "induction at " + obj.place(l.head) +
+	       (l.head != l.orig ? " (in the loop whose head is " + obj.place(l.orig) + ")" : "") +
+	       ", entered from " + obj.place(l.from) + ": " + l.verdict;
+}
+
+unsigned print_report(std::ostream &out, const Proof &pr, const Outcome &o, bool quiet)
 {
 	unsigned passed = 0, failed = 0;
 	std::ostringstream body;
-	auto line = [&](bool ok, const std::string &title,
-			const std::vector<std::string> &details) {
+	auto line = [&](bool ok, const std::string &title, const std::vector<std::string> &details) {
 		(ok ? passed : failed)++;
 		std::ostringstream b;
 		b << (ok ? "ok    " : "FAIL  ") << title << "\n";
@@ -410,24 +244,24 @@ unsigned print_report(std::ostream &out, const Object &obj, const std::string &r
 
 	std::vector<std::string> decode, stopped;
 	std::set<std::string> seen;
-	for (auto &st : o.stops) {
-		if (!seen.insert(st.second).second)
+	for (const Stop &st : o.stops) {
+		if (!seen.insert(st.why).second)
 			continue;
-		if (st.first)
-			decode.push_back(st.second);
-		stopped.push_back("not proved on every path: one stopped at " + st.second);
+		if (st.kind == Stop::Kind::Unmodelled)
+			decode.push_back(st.why);
+		stopped.push_back("not proved on every path: one stopped at " + st.why);
 	}
 	line(decode.empty(),
-	     std::string(prop_title(Prop::Decode)) + " (" + std::to_string(o.executed.size()) +
+	     std::string(Engine::kDecode.title) + " (" + std::to_string(o.executed.size()) +
 		     " instructions)",
 	     decode);
 	for (const LoopResult &l : o.loops)
-		line(l.ok, l.title, l.details);
-	for (int p = int(Prop::Result); p < int(Prop::Count); p++) {
+		line(l.ok, loop_title(pr.obj, l), l.details);
+	for (const Property *p : pr.properties) {
 		std::vector<std::string> details;
 		unsigned shown = 0, more = 0;
 		for (const Finding &f : o.findings) {
-			if (int(f.prop) != p)
+			if (f.prop != p)
 				continue;
 			if (shown++ >= 3) {
 				more++;
@@ -436,43 +270,39 @@ unsigned print_report(std::ostream &out, const Object &obj, const std::string &r
 			details.push_back(f.what);
 			for (const std::string &d : f.details)
 				details.push_back("  " + d);
+			if (!f.replay.empty())
+				details.push_back("  " + f.replay);
 		}
 		if (more)
 			details.push_back("and " + std::to_string(more) + " more like these");
 		bool ok = details.empty() && stopped.empty();
 		if (details.empty())
 			details = stopped;
-		line(ok, prop_title(Prop(p)), details);
+		line(ok, p->title, details);
 	}
 
-	std::string proved;
+	std::string verdict;
 	if (!failed) {
 		std::string loops;
 		for (const LoopResult &l : o.loops)
-			loops += (loops.empty() ? "" : ", ") +
-				 l.title.substr(13, l.title.find(" (") - 13);
-		proved = "proved: " + routine + " in " + obj.name +
-			 ", for every s1 and s2 (null or not, anywhere) and every n up to "
-			 "0xffffffff: the contract's result; single-byte upward reads of the "
-			 "bytes it may read only; writes to its own frame only; the ABI kept; "
-			 "no call unless a pointer is null, and then exactly the reports, "
-			 "before n is looked at" +
-			 (loops.empty() ? std::string() : "; loops by induction at " + loops);
+			loops += (loops.empty() ? "" : ", ") + offset_text(pr.obj, l.head);
+		verdict = "proved: " + pr.routine + " in " + pr.obj.name + ", " + pr.verdict +
+			  (loops.empty() ? std::string() : "; loops by induction at " + loops);
 	} else {
-		proved = "NOT proved: " + routine + " in " + obj.name + ": " +
-			 std::to_string(failed) + " of " + std::to_string(passed + failed) +
-			 " properties failed";
+		verdict = "NOT proved: " + pr.routine + " in " + pr.obj.name + ": " +
+			  std::to_string(failed) + " of " + std::to_string(passed + failed) +
+			  " properties failed";
 	}
 	if (!quiet) {
-		out << "prove: " << routine << " in " << obj.name << "\n";
+		out << "prove: " << pr.routine << " in " << pr.obj.name << "\n";
 		out << "assumed:\n";
-		for (const std::string &a : in.assumption_text)
+		for (const std::string &a : pr.assumptions)
 			out << "  - " << a << "\n";
 		out << body.str();
-		out << "prove (" << obj.name << "): " << passed << " passed, " << failed
+		out << "prove (" << pr.obj.name << "): " << passed << " passed, " << failed
 		    << " failed, 0 skipped\n";
 	}
-	out << proved << "\n";
+	out << verdict << "\n";
 	return failed;
 }
 

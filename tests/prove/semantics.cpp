@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: ISC */
-// semantics.cpp: the 32-bit PowerPC user-mode integer instructions, as
-// Book I of the architecture defines them.
+// semantics.cpp: the 32-bit PowerPC user-mode integer instructions and
+// branches, as Book I of the architecture defines them.  The forms it
+// calls invalid, and those left out, never reach here: the decoder
+// names them (decode.cpp: unrunnable).
 #include "semantics.h"
 
 namespace prove {
@@ -73,7 +75,78 @@ void compare(State &s, unsigned f, const z3::expr &a, const z3::expr &b,
 	s.cr[4 * f + 3] = s.so;
 }
 
-std::string execute(const Insn &in, State &s, Env &env)
+namespace {
+
+// bc, bclr, bcctr and b: CTR is decremented as BO says before the
+// condition is read, and LR takes the next instruction's address after
+// the target register is read, so that bclrl goes where LR pointed.
+Effect branch(const Insn &in, State &s, Env &env)
+{
+	z3::context &c = s.lr.ctx();
+	unsigned bo = in.rt, bi = in.ra;
+	z3::expr cond = c.bool_val(true);
+	z3::expr lr_before = s.lr, ctr_before = s.ctr;
+	if (in.op != Op::B) {
+		bool dec = !(bo & 4);
+		if (dec)
+			s.ctr = (s.ctr - bv(c, 1)).simplify();
+		z3::expr ctr_ok = !dec ? c.bool_val(true)
+				       : (bo & 2) ? s.ctr == bv(c, 0)
+						  : s.ctr != bv(c, 0);
+		z3::expr cr_ok = (bo & 16) ? c.bool_val(true) : (bo & 8) ? s.cr[bi] : !s.cr[bi];
+		cond = (ctr_ok && cr_ok).simplify();
+	}
+	Jump j(c);
+	j.link = in.lk;
+	if (in.op == Op::Bclr || in.op == Op::Bcctr) {
+		j.to = Jump::To::Register;
+		j.address = ((in.op == Op::Bclr ? lr_before : ctr_before) & bv(c, ~3u)).simplify();
+	} else if (in.target.kind == Target::Kind::Outside) {
+		j.to = Jump::To::Outside;
+		j.symbol = in.target.symbol;
+	} else {
+		j.to = Jump::To::Place;
+		j.place = in.target.place;
+	}
+	if (in.lk)
+		s.lr = (env.address(in.at) + bv(c, 4)).simplify();
+	Effect e;
+	e.kind = Effect::Kind::Branch;
+	e.cond = cond;
+	e.jump = j;
+	return e;
+}
+
+std::string run(const Insn &in, State &s, Env &env);
+
+} // namespace
+
+const char *semantics_assumption()
+{
+	return "the instructions do what the 32-bit PowerPC architecture (Book I, user mode) "
+	       "says; an instruction form it calls invalid or a result it leaves undefined is "
+	       "not relied on";
+}
+
+Effect execute(const Insn &in, State &s, Env &env)
+{
+	Effect e;
+	if (in.op == Op::Unknown) {
+		e.kind = Effect::Kind::Unmodelled;
+		e.why = in.why;
+		return e;
+	}
+	if (in.is_branch())
+		return branch(in, s, env);
+	e.why = run(in, s, env);
+	if (!e.why.empty())
+		e.kind = Effect::Kind::Unmodelled;
+	return e;
+}
+
+namespace {
+
+std::string run(const Insn &in, State &s, Env &env)
 {
 	z3::context &c = s.lr.ctx();
 	auto R = [&](unsigned i) -> z3::expr & { return s.r[i]; };
@@ -91,8 +164,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 	if (in.mem.width) {
 		const MemForm &m = in.mem;
 		if (m.multiple) {
-			if (in.op == Op::Lmw && in.ra >= in.rt && in.ra != 0)
-				return "lmw with rA among the registers it loads (invalid form)";
 			z3::expr ea = (RA0() + simm()).simplify();
 			for (unsigned r = in.rt; r < 32; r++) {
 				z3::expr a = (ea + bv(c, 4 * (r - in.rt))).simplify();
@@ -103,8 +174,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 			}
 			return "";
 		}
-		if (m.update && (in.ra == 0 || (!m.store && in.ra == in.rt)))
-			return "update form with rA = 0 or rA = rD (invalid form)";
 		z3::expr ea = (m.indexed ? RA0() + R(in.rb) : RA0() + simm()).simplify();
 		if (m.store) {
 			z3::expr v = R(in.rt);
@@ -145,8 +214,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 	case Op::Cmpli:
 	case Op::Cmp:
 	case Op::Cmpl: {
-		if (in.l)
-			return "a 64-bit compare (L = 1) on a 32-bit machine";
 		bool sgn = in.op == Op::Cmpi || in.op == Op::Cmp;
 		z3::expr b = in.op == Op::Cmpi ? simm()
 			     : in.op == Op::Cmpli ? uimm()
@@ -183,8 +250,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 	case Op::Add: case Op::Addc: case Op::Adde: case Op::Addme:
 	case Op::Addze: case Op::Subf: case Op::Subfc: case Op::Subfe:
 	case Op::Subfme: case Op::Subfze: case Op::Neg: {
-		if (in.oe)
-			return "overflow-recording form (OE = 1) not modelled";
 		z3::expr a = R(in.ra), b = R(in.rb);
 		switch (in.op) {
 		case Op::Add: return done(in.rt, a + b, in.rc);
@@ -211,8 +276,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 		return done(in.rt, sum, in.rc);
 	}
 	case Op::Mullw:
-		if (in.oe)
-			return "overflow-recording form (OE = 1) not modelled";
 		return done(in.rt, R(in.ra) * R(in.rb), in.rc);
 	case Op::Mulhw:
 	case Op::Mulhwu: {
@@ -225,8 +288,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 	}
 	case Op::Divw:
 	case Op::Divwu: {
-		if (in.oe)
-			return "overflow-recording form (OE = 1) not modelled";
 		z3::expr a = R(in.ra), b = R(in.rb);
 		bool sg = in.op == Op::Divw;
 		z3::expr undefined = b == bv(c, 0);
@@ -234,8 +295,6 @@ std::string execute(const Insn &in, State &s, Env &env)
 			undefined = undefined || (a == bv(c, 0x80000000u) && b == bv(c, 0xffffffffu));
 		z3::expr q = sg ? a / b : z3::udiv(a, b);
 		z3::expr v = z3::ite(undefined, env.fresh("undefined quotient", 32), q);
-		if (in.rc) // CR0 is undefined too when the quotient is
-			return "divide with Rc = 1 not modelled";
 		return done(in.rt, v, false);
 	}
 
@@ -272,22 +331,11 @@ std::string execute(const Insn &in, State &s, Env &env)
 		return done(in.rt, z3::ite(s.cr[in.bc], a, R(in.rb)), false);
 	}
 
-	case Op::Mfspr:
-		if (in.spr == 8)
-			return done(in.rt, s.lr, false);
-		if (in.spr == 9)
-			return done(in.rt, s.ctr, false);
-		return "mfspr of special register " + std::to_string(in.spr) + " not modelled";
+	case Op::Mfspr: // LR (8) or CTR (9), as the decoder allows
+		return done(in.rt, in.spr == 8 ? s.lr : s.ctr, false);
 	case Op::Mtspr:
-		if (in.spr == 8) {
-			s.lr = R(in.rt);
-			return "";
-		}
-		if (in.spr == 9) {
-			s.ctr = R(in.rt);
-			return "";
-		}
-		return "mtspr of special register " + std::to_string(in.spr) + " not modelled";
+		(in.spr == 8 ? s.lr : s.ctr) = R(in.rt);
+		return "";
 	case Op::Mfcr:
 		return done(in.rt, cr_word(s), false);
 	case Op::Mtcrf:
@@ -327,5 +375,7 @@ std::string execute(const Insn &in, State &s, Env &env)
 		return "instruction not modelled";
 	}
 }
+
+} // namespace
 
 } // namespace prove

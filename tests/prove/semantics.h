@@ -1,10 +1,12 @@
 /* SPDX-License-Identifier: ISC */
-// semantics.h: what each modelled instruction, branches apart, does to
-// the symbolic state.  Memory goes through the executor, which checks
-// every access against the contract before it happens.
+// semantics.h: what each modelled instruction does to the symbolic
+// state, branches included.  Memory goes through the environment, which
+// lets the checkers see every access before it happens; where a branch
+// goes is told back to the search, which forks the path.
 #ifndef PROVE_SEMANTICS_H
 #define PROVE_SEMANTICS_H
 
+#include <optional>
 #include <string>
 
 #include "decode.h"
@@ -26,12 +28,43 @@ struct Env {
 			   bool sp_update) = 0;
 	// A value the architecture leaves undefined.
 	virtual z3::expr fresh(const std::string &what, unsigned bits) = 0;
+	// The address of a place of the object's code.
+	virtual z3::expr address(const Loc &l) = 0;
 };
 
-// Runs one instruction that is not a branch.  Returns "" when done, or
-// why it cannot be run (a form the architecture calls invalid, an
-// unmodelled special register): the executor then stops the path loudly.
-std::string execute(const Insn &in, State &s, Env &env);
+// Where a branch goes when it is taken.
+struct Jump {
+	enum class To {
+		Place,		// a place of the object (the decoder's target)
+		Outside,	// a symbol the object does not define
+		Register,	// LR or CTR, their low two bits cleared
+	};
+	To to = To::Place;
+	Loc place;
+	std::string symbol;
+	z3::expr address;	// Register: the target address
+	bool link = false;	// LR took the next instruction's address
+	explicit Jump(z3::context &c) : address(c) {}
+};
+
+// What running one instruction did, once its effects are in the state.
+struct Effect {
+	enum class Kind {
+		Next,		// on to the next instruction
+		Branch,		// to JUMP when COND holds, else to the next
+		Unmodelled,	// nothing done; WHY says what
+	};
+	Kind kind = Kind::Next;
+	std::string why;
+	std::optional<z3::expr> cond;
+	std::optional<Jump> jump;
+};
+
+// What the semantics assume, as a proof prints it.
+const char *semantics_assumption();
+
+// Runs one decoded instruction.
+Effect execute(const Insn &in, State &s, Env &env);
 
 // Sets CR field F from comparing A with B (signed or not), and SO.
 void compare(State &s, unsigned f, const z3::expr &a, const z3::expr &b,

@@ -175,6 +175,7 @@ struct NoMemory : Env {
 	{
 		return c.bv_const(what.c_str(), bits);
 	}
+	z3::expr address(const Loc &) override { return c.bv_val(0, 32); }
 };
 
 bool number(z3::expr e, uint32_t &v)
@@ -204,7 +205,7 @@ std::string model(const Case &k, const Decoder &dec, std::string &text)
 	s.size = 4;
 	s.bytes = {uint8_t(k.word >> 24), uint8_t(k.word >> 16), uint8_t(k.word >> 8),
 		   uint8_t(k.word)};
-	Insn in = dec.decode(obj, 1, 0);
+	Insn in = dec.decode(obj, {1, 0});
 	text = in.text;
 	if (in.op == Op::Unknown)
 		return "not decoded: " + in.why;
@@ -225,9 +226,9 @@ std::string model(const Case &k, const Decoder &dec, std::string &text)
 	st.ov = c.bool_val(k.xer >> 30 & 1);
 	st.ca = c.bool_val(k.xer >> 29 & 1);
 	NoMemory env(c);
-	std::string err = execute(in, st, env);
-	if (!err.empty())
-		return "not run: " + err;
+	Effect e = execute(in, st, env);
+	if (e.kind == Effect::Kind::Unmodelled)
+		return "not run: " + e.why;
 	uint32_t v[4], cr = 0, so, ov, ca;
 	for (unsigned i = 0; i < 4; i++)
 		if (!number(st.r[5 + i], v[i]))

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: ISC */
-// smt.h: the questions the executor asks z3 about a path.
+// smt.h: the questions the proof asks z3 about a path.
 //
 // A path is a list of facts (Bool expressions): the assumptions, the
 // branch conditions taken, the loop invariant.  Every answer is about all
@@ -22,8 +22,6 @@ using Path = std::vector<z3::expr>;
 class Smt {
 public:
 	explicit Smt(z3::context &c);
-
-	z3::context &ctx() { return c_; }
 
 	// F holds on every model of PATH.
 	bool valid(const Path &path, const z3::expr &f);

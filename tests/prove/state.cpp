@@ -6,10 +6,9 @@
 
 namespace prove {
 
-Inputs::Inputs(z3::context &ctx, const Object &obj)
-    : c(ctx), s1(c.bv_const("s1", 32)), s2(c.bv_const("s2", 32)),
-      n(c.bv_const("n", 32)), sp(c.bv_const("sp", 32)),
-      ret(c.bv_const("ret", 32)),
+Inputs::Inputs(z3::context &ctx, const Object &obj,
+	       const std::vector<std::pair<unsigned, std::string>> &args)
+    : c(ctx), sp(c.bv_const("sp", 32)), ret(c.bv_const("ret", 32)),
       mem(c.function("mem", c.bv_sort(32), c.bv_sort(8))),
       ctr(c.bv_const("ctr_in", 32)), so(c.bool_const("so_in")),
       ov(c.bool_const("ov_in")), ca(c.bool_const("ca_in"))
@@ -17,30 +16,33 @@ Inputs::Inputs(z3::context &ctx, const Object &obj)
 	for (unsigned i = 0; i < 32; i++)
 		gpr.push_back(c.bv_const(("r" + std::to_string(i) + "_in").c_str(), 32));
 	gpr[1] = sp;
-	gpr[3] = s1;
-	gpr[4] = s2;
-	gpr[5] = n;
+	for (auto &a : args)
+		gpr[a.first] = c.bv_const(a.second.c_str(), 32);
 	for (unsigned i = 0; i < 32; i++)
 		cr.push_back(c.bool_const(("cr" + std::to_string(i / 4) + "." +
 					   "lges"[i % 4] + "_in").c_str()));
 
 	// The ABI's stack: 16-byte aligned, with room below and the caller's
-	// frame header above, not wrapping past either end of memory.
+	// frame header above, not wrapping past either end of memory.  The
+	// return address is an instruction's, word-aligned.
 	assumptions.push_back(sp.extract(3, 0) == c.bv_val(0, 4));
 	assumptions.push_back(z3::uge(sp, c.bv_val(kStackBelow, 32)));
 	assumptions.push_back(z3::ule(sp, c.bv_val(0xffffffffu - kStackAbove + 1, 32)));
+	assumptions.push_back(ret.extract(1, 0) == c.bv_val(0, 2));
+	std::string in_regs;
+	for (size_t i = 0; i < args.size(); i++)
+		in_regs += (i ? i + 1 == args.size() ? " and " : ", " : "") + args[i].second;
+	std::string regs;
+	for (size_t i = 0; i < args.size(); i++)
+		regs += (i ? i + 1 == args.size() ? " and " : ", " : "") + std::string("r") +
+			std::to_string(args[i].first);
 	assumption_text.push_back(
-		"the ABI's entry state (SysV PowerPC 32-bit): s1, s2, n in r3, r4, r5; "
-		"r1 the stack pointer, 16-byte aligned, with " +
+		"the ABI's entry state (SysV PowerPC 32-bit): " + in_regs + " in " + regs +
+		"; r1 the stack pointer, 16-byte aligned, with " +
 		std::to_string(kStackBelow) + " bytes of stack below it and its "
 		"frame header (back chain, LR save word) above it, not wrapping "
-		"past either end of memory; LR the return address; every other "
-		"register and all memory hold anything");
-	assumption_text.push_back(
-		"the strings do not overlap that stack: no byte of s1 or s2 "
-		"that the contract reads lies from " + std::to_string(kStackBelow) +
-		" bytes below r1 to " + std::to_string(kStackAbove) +
-		" bytes above it (the routine's frame, the caller's frame header)");
+		"past either end of memory; LR the return address, word-aligned; "
+		"every other register and all memory hold anything");
 
 	for (size_t i = 0; i < obj.sections.size(); i++) {
 		const Section &s = obj.sections[i];
@@ -48,8 +50,15 @@ Inputs::Inputs(z3::context &ctx, const Object &obj)
 			continue;
 		z3::expr b = c.bv_const(("base(" + s.name + ")").c_str(), 32);
 		base.emplace(int(i), b);
-		// The section lies anywhere, whole, outside the stack.
+		// The section lies anywhere, whole, outside the stack, at a
+		// multiple of its alignment (a branch through LR or CTR drops
+		// the target's low two bits).
 		assumptions.push_back(z3::ule(b, c.bv_val(0xffffffffu - s.size, 32)));
+		unsigned bits = 0;
+		while (bits < 12 && (s.align >> bits) > 1)
+			bits++;
+		if (bits)
+			assumptions.push_back(b.extract(bits - 1, 0) == c.bv_val(0, bits));
 		if (s.size)
 			assumptions.push_back(
 				z3::ugt(b - (sp - c.bv_val(kStackBelow, 32)),
@@ -59,22 +68,15 @@ Inputs::Inputs(z3::context &ctx, const Object &obj)
 	}
 	assumption_text.push_back(
 		"each section of the object lies anywhere in memory, whole (not "
-		"wrapping past the top), outside that stack; what the routine "
+		"wrapping past the top), at a multiple of its alignment, outside "
+		"that stack; what the routine "
 		"reads of the object's data is the object's bytes, relocated");
-	assumption_text.push_back(
-		"nothing but the routine writes memory while it runs, except "
-		"teskns_kern_assert while it reports");
-	assumption_text.push_back(
-		"teskns_kern_assert, if it returns, keeps what the ABI makes a "
-		"callee keep (r1, r2, r13-r31, CR2-CR4, the caller's frame but "
-		"its LR save word) and the object's sections (.got2 and .rodata "
-		"are read-only once linked); it may change every other register "
-		"and any other memory, so the strings compare as they are after "
-		"the report");
-	assumption_text.push_back(
-		"the instructions do what the 32-bit PowerPC architecture (Book I, "
-		"user mode) says; an instruction form it calls invalid or a "
-		"result it leaves undefined is not relied on");
+}
+
+std::string Inputs::stack_window()
+{
+	return "from r1 - " + std::to_string(kStackBelow) + " to r1 + " +
+	       std::to_string(kStackAbove);
 }
 
 z3::expr Inputs::in_stack(const z3::expr &addr, unsigned width) const
@@ -83,15 +85,12 @@ z3::expr Inputs::in_stack(const z3::expr &addr, unsigned width) const
 	return z3::ule(addr - lo, c.bv_val(kStackBelow + kStackAbove - width, 32));
 }
 
-State::State(z3::context &c)
-    : lr(c), ctr(c), so(c), ov(c), ca(c), kb64(c), kb32(c), next1(c), next2(c)
-{
-}
+State::State(z3::context &c) : lr(c), ctr(c), so(c), ov(c), ca(c) {}
 
 z3::expr State::outside(const Inputs &in, const z3::expr &addr) const
 {
 	for (size_t i = mem.size(); i-- > 0;)
-		if (mem[i].kind == Layer::Havoc)
+		if (mem[i].kind == Layer::Kind::Havoc)
 			return mem[i].array(addr);
 	return in.mem(addr);
 }
@@ -115,7 +114,7 @@ z3::expr read_byte(Smt &smt, const Inputs &in, const State &s,
 	z3::context &c = in.c;
 	for (int i = layer; i >= 0; i--) {
 		const Layer &L = s.mem[i];
-		if (L.kind == Layer::Store) {
+		if (L.kind == Layer::Kind::Store) {
 			if (outside_stack && L.in_stack)
 				continue;
 			z3::expr off = (x - L.addr).simplify();

@@ -8,40 +8,32 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "elf.h"
+#include "loader.h"
 #include "smt.h"
 
 namespace prove {
 
-// A place in the object's code: an executable section and an offset.
-struct Loc {
-	int sec = 0;
-	uint32_t off = 0;
-	bool operator==(const Loc &o) const { return sec == o.sec && off == o.off; }
-	bool operator!=(const Loc &o) const { return !(*this == o); }
-	bool operator<(const Loc &o) const
-	{
-		return sec != o.sec ? sec < o.sec : off < o.off;
-	}
-};
-
-// Everything a proof is about, each a free symbol: the arguments, the
-// caller's registers and memory, where the object's sections lie.  The
+// Everything a proof is about, each a free symbol: the caller's
+// registers and memory, where the object's sections lie.  The
 // assumptions are the only facts about them.
 struct Inputs {
-	explicit Inputs(z3::context &c, const Object &obj);
+	// ARGS names the argument registers the routine's contract speaks
+	// of ({3, "s1"}, ...): the registers' values at entry bear them.
+	Inputs(z3::context &c, const Object &obj,
+	       const std::vector<std::pair<unsigned, std::string>> &args);
 
 	z3::context &c;
-	z3::expr s1, s2, n;	// the arguments
 	z3::expr sp;		// r1 at entry: the caller's stack pointer
 	z3::expr ret;		// LR at entry: where the routine returns
 	// All of memory at entry, a function from BV32 addresses to bytes:
 	// never stored to (stores are layers above it), so no array theory.
 	z3::func_decl mem;
-	std::vector<z3::expr> gpr;	// r0..r31 at entry (r1, r3-r5 as above)
+	std::vector<z3::expr> gpr;	// r0..r31 at entry
 	std::vector<z3::expr> cr;	// CR bits 0..31 at entry
 	z3::expr ctr, so, ov, ca;
 	std::map<int, z3::expr> base;	// each allocated section's address
@@ -51,6 +43,8 @@ struct Inputs {
 	// the LR save word, which the ABI gives to the callee).
 	static constexpr uint32_t kStackBelow = 4096, kStackAbove = 8;
 	z3::expr in_stack(const z3::expr &addr, unsigned width = 1) const;
+	// "from r1 - 4096 to r1 + 8", for messages.
+	static std::string stack_window();
 
 	Path assumptions;
 	std::vector<std::string> assumption_text;
@@ -59,7 +53,7 @@ struct Inputs {
 // One layer of memory above what it was at entry: a store, or what an
 // outside call left (anything, except where it keeps memory as it was).
 struct Layer {
-	enum Kind { Store, Havoc } kind;
+	enum class Kind { Store, Havoc } kind = Kind::Store;
 	z3::expr addr;		// Store: the first byte
 	unsigned width = 0;	// Store
 	z3::expr value;		// Store: BV(8 * width), big-endian
@@ -70,13 +64,32 @@ struct Layer {
 	explicit Layer(z3::context &c) : addr(c), value(c), array(c) {}
 };
 
-struct LoopFrame;
-
-// An outside call made on the path.
-struct CallRec {
-	std::string symbol;
-	Loc at;
+// What a checker keeps about one path (the contract's positions, say),
+// copied with the path when it forks.
+struct CheckerData {
+	virtual ~CheckerData() = default;
+	virtual std::unique_ptr<CheckerData> clone() const = 0;
 };
+
+class DataSlot {
+public:
+	DataSlot() = default;
+	explicit DataSlot(std::unique_ptr<CheckerData> p) : p_(std::move(p)) {}
+	DataSlot(const DataSlot &o) : p_(o.p_ ? o.p_->clone() : nullptr) {}
+	DataSlot(DataSlot &&) = default;
+	DataSlot &operator=(const DataSlot &o)
+	{
+		p_ = o.p_ ? o.p_->clone() : nullptr;
+		return *this;
+	}
+	DataSlot &operator=(DataSlot &&) = default;
+	CheckerData *get() const { return p_.get(); }
+
+private:
+	std::unique_ptr<CheckerData> p_;
+};
+
+struct LoopFrame;
 
 struct State {
 	explicit State(z3::context &c);
@@ -90,23 +103,14 @@ struct State {
 	std::vector<Layer> mem;
 	Path path;
 
-	// The contract's bookkeeping.  Every position below kb (BV64) is
-	// known equal and non-zero in both strings; reach counts the
-	// positions from kb on that the path may have read, which is as far
-	// as the contract must be unfolded at a return.  next1/next2 are the
-	// lowest positions each string may still be read at (upward reads).
-	z3::expr kb64, kb32;
-	z3::expr next1, next2;
-	unsigned reach = 0;
-
 	int32_t sp_off = 0;		// r1 - sp, always a known constant
-	std::vector<CallRec> calls;	// outside calls so far
-	bool looked_at_n = false;	// a branch on n was taken
-	Loc n_branch;
+	unsigned calls = 0;		// outside calls so far
 	std::vector<z3::expr> trips;	// trip counts of the loops passed
 	LoopFrame *loop = nullptr;	// the loop whose trip this path is in
 	bool entering = false;		// at a loop head, to run it, not close it
 	unsigned steps = 0;
+	std::map<Loc, unsigned> unrolled;	// trips run round, when unrolling
+	std::vector<DataSlot> data;	// each checker's, by its index
 
 	// What memory holds at ADDR outside the stack: the newest outside
 	// call's memory, or the memory at entry.

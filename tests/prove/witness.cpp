@@ -1,0 +1,259 @@
+/* SPDX-License-Identifier: ISC */
+// witness.cpp: the contract's counterexamples, concrete inputs found
+// from the solver's model: n, the strings' bytes and their addresses,
+// and the line that tests/prove/replay runs under qemu-ppc.
+//
+// An input on which a check fails on a path: as few trips of each loop
+// as there can be (the first power of two that allows some, then halving
+// the gap), then a model of the path and the failure, as readable as the
+// solver allows (strings apart, at addresses a replay can map, a small
+// n).  Below the path's base k every position is equal and non-zero, as
+// the loop invariant has it: the path's facts say nothing of those bytes
+// (they are not among the addresses its formulas read, which is checked
+// on the model), so they are shown as 'a' without asking the solver.
+#include <set>
+#include <sstream>
+
+#include "contract.h"
+#include "report.h"
+
+namespace prove {
+
+namespace {
+
+// Where a replay maps the strings: above qemu-ppc's program, below its
+// stack (tests/prove/replay).
+constexpr uint64_t kReplayLow = 0x20000000, kReplayHigh = 0x30000000;
+
+std::string hex(uint64_t v)
+{
+	std::ostringstream o;
+	o << "0x" << std::hex << v;
+	return o.str();
+}
+
+// The addresses at which E reads the memory function F, under M.
+void reads_of(const z3::expr &e, const z3::func_decl &f, const z3::model &m,
+	      std::set<uint64_t> &out, std::set<unsigned> &seen)
+{
+	if (!seen.insert(e.id()).second || !e.is_app())
+		return;
+	if (e.decl().id() == f.id()) {
+		uint64_t v = 0;
+		z3::expr a = m.eval(e.arg(0), true);
+		if (a.is_numeral_u64(v))
+			out.insert(v);
+	}
+	for (unsigned i = 0; i < e.num_args(); i++)
+		reads_of(e.arg(i), f, m, out, seen);
+}
+
+} // namespace
+
+uint64_t Example::value(const z3::expr &x) const
+{
+	z3::expr v = model.eval(x, true);
+	uint64_t u = 0;
+	if (v.is_numeral())
+		v.is_numeral_u64(u);
+	return u;
+}
+
+int64_t Example::signed_value(const z3::expr &x) const
+{
+	uint64_t u = value(x);
+	unsigned bits = x.get_sort().bv_size();
+	if (bits < 64 && (u >> (bits - 1) & 1))
+		return int64_t(u) - (int64_t(1) << bits);
+	return int64_t(u);
+}
+
+std::unique_ptr<Example> StrncmpContract::example(const State &s, const z3::expr &bad, bool close)
+{
+	Smt &smt = e_->smt();
+	const Inputs &in = e_->inputs();
+	const Walk &w = walk(s);
+	z3::expr zero = c_.bv_val(0, 32);
+	Path p = s.path;
+	p.push_back(bad);
+	if (close) {
+		// The walk decides by the first position the path did not read,
+		// so that what the contract returns is a number.
+		z3::expr at = (w.kb64 + c_.bv_val(w.reach, 64)).simplify();
+		Path q = p;
+		q.push_back(!goes_on(s, at));
+		if (smt.possible(q, c_.bool_val(true)))
+			p = q;
+	}
+	if (!smt.possible(p, c_.bool_val(true)))
+		return nullptr;
+	for (const z3::expr &t : s.trips) {
+		uint64_t hi = 0;
+		while (hi <= 0xffffffffull && !smt.possible(p, z3::ule(t, c_.bv_val(hi, 32))))
+			hi = hi ? 2 * hi : 1;
+		if (hi > 0xffffffffull)
+			continue;
+		uint64_t lo = hi <= 1 ? hi : hi / 2; // t <= lo is impossible, unless hi is 0 or 1
+		while (lo + 1 < hi) {
+			uint64_t mid = lo + (hi - lo) / 2;
+			if (smt.possible(p, z3::ule(t, c_.bv_val(mid, 32))))
+				hi = mid;
+			else
+				lo = mid;
+		}
+		p.push_back(z3::ule(t, c_.bv_val(hi, 32)));
+	}
+	auto m = smt.model(p, c_.bool_val(true));
+	if (!m)
+		return nullptr;
+	uint64_t kb = Example(*m).value(w.kb64);
+	p.push_back(w.kb64 == c_.bv_val(kb, 64));
+	uint64_t len = kb + w.reach + 1;
+
+	// The bytes the contract goes on to read lie outside the stack, as
+	// assumed; and so do the ones below the base.
+	{
+		z3::expr prefix = c_.bool_val(true);
+		for (uint64_t j = kb; j < len; j++) {
+			z3::expr pj = c_.bv_val(j, 64);
+			p.push_back(z3::implies(prefix && z3::ult(pj, n64()),
+						!in.in_stack(address(1, pj)) &&
+							!in.in_stack(address(2, pj))));
+			prefix = prefix && goes_on(s, pj);
+		}
+	}
+	auto clear_of = [&](const z3::expr &str, uint64_t from, uint64_t to) {
+		// [str + from, str + to) misses the stack and does not wrap.
+		z3::expr a = z3::zext(str, 32) + c_.bv_val(from, 64);
+		z3::expr b = z3::zext(str, 32) + c_.bv_val(to, 64);
+		z3::expr lo = z3::zext(in.sp, 32) - c_.bv_val(Inputs::kStackBelow, 64);
+		z3::expr hi = z3::zext(in.sp, 32) + c_.bv_val(Inputs::kStackAbove, 64);
+		return z3::ule(b, c_.bv_val(uint64_t(1) << 32, 64)) &&
+		       (z3::ule(b, lo) || z3::ule(hi, a));
+	};
+	if (kb)
+		p.push_back(clear_of(s1_, 0, kb) && clear_of(s2_, 0, kb));
+
+	// Readable inputs where they can be had: the strings apart, where a
+	// replay maps them, as the report left them (it changes nothing of
+	// them when it returns), a small n.
+	auto mapped = [&](const z3::expr &str) {
+		return str == zero ||
+		       (z3::uge(str, c_.bv_val(uint32_t(kReplayLow), 32)) &&
+			z3::ule(str, c_.bv_val(uint32_t(kReplayHigh - len - 0x1000), 32)));
+	};
+	z3::expr apart = z3::ule(c_.bv_val(0x10000, 32), s2_ - s1_) &&
+			 z3::ule(c_.bv_val(0x10000, 32), s1_ - s2_);
+	z3::expr small = z3::ule(n_, c_.bv_val(uint32_t(len + 15), 32));
+	z3::expr replayable = mapped(s1_) && mapped(s2_);
+	for (const Layer &L : s.mem)
+		if (L.kind == Layer::Kind::Havoc)
+			for (uint64_t j = kb; j < len; j++)
+				for (int which : {1, 2}) {
+					z3::expr a = address(which, c_.bv_val(j, 64));
+					replayable = replayable && L.array(a) == in.mem(a);
+				}
+	std::vector<z3::expr> tries = {replayable && apart && small, replayable && apart,
+				       replayable, apart && small, apart, small, c_.bool_val(true)};
+	std::optional<z3::model> fm;
+	bool replay = false;
+	for (const z3::expr &nice : tries) {
+		if ((fm = smt.model(p, nice))) {
+			replay = z3::eq(nice, tries[0]) || z3::eq(nice, tries[1]) ||
+				 z3::eq(nice, tries[2]);
+			break;
+		}
+	}
+	if (!fm)
+		return nullptr;
+	auto e = std::make_unique<WalkExample>(*fm);
+	e->n = uint32_t(e->value(n_));
+
+	// Below the base, the bytes the path's facts read are the model's;
+	// the rest are nothing the facts say anything of, shown as 'a'.  The
+	// model's must be equal and non-zero, as the invariant has them.
+	uint64_t a1 = e->value(s1_), a2 = e->value(s2_);
+	std::set<uint64_t> read;
+	if (kb) {
+		std::set<unsigned> seen;
+		for (const z3::expr &f : p)
+			reads_of(f, in.mem, e->model, read, seen);
+		for (const Layer &L : s.mem)
+			if (L.kind == Layer::Kind::Havoc)
+				for (const z3::expr &f : p)
+					reads_of(f, L.array, e->model, read, seen);
+	}
+	bool filled = true;
+	std::vector<int> full[2];
+	for (int which : {1, 2}) {
+		std::optional<std::vector<int>> &str = which == 1 ? e->a : e->b;
+		uint64_t at = which == 1 ? a1 : a2;
+		if (at == 0)
+			continue;
+		str.emplace();
+		for (uint64_t j = 0; j < len && j < 4096 + kb; j++) {
+			z3::expr pj = c_.bv_val(j, 64);
+			int b = j < kb && !read.count((at + j) & 0xffffffffu)
+					? 'a'
+					: int(e->value(byte(s, which, pj)));
+			if (j < kb && b != 'a' && !(e->model.eval(goes_on(s, pj), true).is_true()))
+				filled = false;
+			full[which - 1].push_back(b);
+			if (!str->empty() && str->back() == 0)
+				continue;
+			str->push_back(b);
+		}
+	}
+	// An 'a' must not stand where the other string's bytes are read.
+	for (int which : {1, 2}) {
+		uint64_t at = which == 1 ? a1 : a2, other = which == 1 ? a2 : a1;
+		if (!at || !other)
+			continue;
+		for (uint64_t j = 0; j < kb && filled; j++)
+			if (full[which - 1][j] == 'a' && ((at + j - other) & 0xffffffffu) < len &&
+			    full[2 - which][(at + j - other) & 0xffffffffu] != 'a')
+				filled = false;
+	}
+	e->lines.push_back("n = " + std::to_string(e->n) + (e->n > 9 ? " (" + hex(e->n) + ")" : ""));
+	for (int which : {1, 2}) {
+		const auto &str = which == 1 ? e->a : e->b;
+		std::string name = which == 1 ? "s1" : "s2";
+		if (!str)
+			e->lines.push_back(name + " = null");
+		else
+			e->lines.push_back(name + " = " + bytes_text(*str) +
+					   (str->back() ? " ..." : "") + " at " +
+					   hex(which == 1 ? a1 : a2));
+	}
+	if (e->a && e->b) {
+		int64_t d = int32_t(uint32_t(a2 - a1));
+		if (d > -int64_t(len) && d < int64_t(len))
+			e->lines.push_back("(s2 = s1" + std::string(d < 0 ? " - " : " + ") +
+					   std::to_string(d < 0 ? -d : d) + ": the strings overlap)");
+	}
+	for (const z3::expr &t : s.trips)
+		e->lines.push_back(t.to_string() + " = " + std::to_string(e->value(t)) + " trips");
+	if (!filled)
+		e->lines.push_back("(positions below " + std::to_string(kb) +
+				   " stand for equal non-zero bytes; the solver's are not shown)");
+	if (replay && filled) {
+		std::ostringstream r;
+		r << "replay: n=" << hex(e->n);
+		for (int which : {1, 2}) {
+			uint64_t at = which == 1 ? a1 : a2;
+			r << " s" << which << "=" << hex(at);
+			if (at) {
+				r << ":";
+				char buf[3];
+				for (int b : full[which - 1]) {
+					std::snprintf(buf, sizeof buf, "%02x", b);
+					r << buf;
+				}
+			}
+		}
+		e->replay = r.str();
+	}
+	return e;
+}
+
+} // namespace prove

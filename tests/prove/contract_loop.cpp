@@ -100,6 +100,8 @@ public:
 		else if (first_ == Weak::Read2)
 			slack2_++;
 		else if (last->inductive || first_ == Weak::Bound || last->findings)
+			// Findings under a candidate (a read at n, say) point at
+			// a bound too weak as much as a broken bound does.
 			ahead_++;
 		else
 			next_d = true;

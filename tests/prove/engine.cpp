@@ -203,9 +203,12 @@ Outcome Engine::run()
 	}
 	explore({s}, top, nullptr);
 
+	// The counterexamples of what the report shows: the first few
+	// findings of each property.
 	Outcome o;
+	std::map<const Property *, unsigned> shown;
 	for (Finding &f : top.findings)
-		if (f.example) {
+		if (f.example && shown[f.prop]++ < kShownFindings) {
 			f.example(f);
 			f.example = nullptr;
 		}

@@ -98,6 +98,8 @@ public:
 	static std::string component_list(const std::vector<int> &v);
 
 	static const Property kDecode;
+	// How many findings of each property the report shows.
+	static constexpr unsigned kShownFindings = 3;
 
 private:
 	struct Collector;
@@ -131,7 +133,7 @@ private:
 	Generalization discover(const State &s0, const Loc &head, const std::set<Loc> &body,
 				const Loc &orig, std::string &problem);
 	void close_trip(State &s, LoopFrame &f, Collector &col);
-	void unroll(const State &s0, Attempt &a);
+	bool unroll(const State &s0, Attempt &a);
 
 	const Object &obj_;
 	Smt &smt_;

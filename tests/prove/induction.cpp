@@ -15,10 +15,12 @@
 //   4. the first candidate that holds with no finding is taken, else the
 //      first that holds, with its findings.  The paths that leave the
 //      loop go on from the head's state, so they stand for every trip.
-// If no candidate holds at the head, the induction is tried at each other
-// place of the loop that every cycle passes through.  If none holds, the
-// loop is not proved, and its trips are run round from the entry, up to a
-// bound, so that what fails on them is shown with its input.
+// If no candidate holds at the head, the loop's first trips are run round
+// from the entry, one, then two, up to kUnrollTrips: a property they break
+// is a fault of the routine, shown with its input, and the loop is not
+// proved.  If they break none, the induction is tried at the nearest
+// other places of the loop that every cycle passes through (a rotated
+// loop's head may sit where a comparison is half done).
 #include <algorithm>
 #include <deque>
 
@@ -30,6 +32,9 @@ namespace prove {
 namespace {
 
 constexpr unsigned kMaxLoopDepth = 16;
+// How many places of a loop besides its head the induction is tried at,
+// nearest the head first: a rotated loop needs one or two.
+constexpr size_t kMaxCuts = 2;
 // How many trips of each loop are run round when its induction fails.
 constexpr unsigned kUnrollTrips = 8;
 
@@ -71,18 +76,19 @@ struct Engine::Trial {
 // The checks at the end of a trip: the first that breaks comes with an
 // input that breaks it.
 struct Engine::TripNeed : Need {
-	TripNeed(Engine &x, const State &s, Collector &col, const Insn &from)
-	    : x(x), s(s), col(col), from(from) {}
+	TripNeed(Engine &x, const State &s, Collector &col, const Insn &from, bool show)
+	    : x(x), s(s), col(col), from(from), show(show) {}
 	Engine &x;
 	const State &s;
 	Collector &col;
 	const Insn &from;
+	bool show;	// with an input for the first check that breaks
 	bool require(const z3::expr &cond, const std::string &what) override
 	{
 		if (x.smt_.valid(s.path, cond))
 			return true;
 		std::string why = what + " after the trip through " + x.where(from);
-		if (col.not_inductive.empty())
+		if (show && col.not_inductive.empty())
 			if (auto ex = x.contract_.example(s, !cond, false))
 				for (auto &l : ex->lines)
 					why += "; " + l;
@@ -268,6 +274,9 @@ bool Engine::try_loop(const State &s0, const Loc &orig, Attempt &a)
 		f.g = g;
 		f.parts = parts;
 		f.entry = &s0;
+		// The reasons of the first candidate are printed when the loop
+		// is not proved: only its first broken check gets an input.
+		f.show = trials.size() == 1;
 
 		State h = s0;
 		for (int i = 0; i < kComponents; i++) {
@@ -385,8 +394,19 @@ void Engine::prove_loop(State s0, Collector &col, std::vector<State> &work)
 		accept(first);
 		return;
 	}
+	// A property that breaks on the first trips, run round from the
+	// entry, is a fault of the routine: no other cut proves the loop.
+	if (unroll(s0, first)) {
+		col.loops.push_back(first.lr);
+		col.stops.insert(col.stops.end(), first.stops.begin(), first.stops.end());
+		col.merge(first.col);
+		return;
+	}
 	const std::set<Loc> &body = cfg_.body(head);
-	for (const Loc &c : cfg_.cut_points(head)) {
+	std::vector<Loc> cuts = cfg_.cut_points(head);
+	if (cuts.size() > kMaxCuts)
+		cuts.resize(kMaxCuts);
+	for (const Loc &c : cuts) {
 		// The first pass from the head to the cut runs as any path does.
 		Collector pre;
 		Into into(findings_, &pre);
@@ -419,35 +439,40 @@ void Engine::prove_loop(State s0, Collector &col, std::vector<State> &work)
 			work.push_back(std::move(s));
 		return;
 	}
-	// No place of the loop proves: what the head's attempt found, and
-	// what its trips run round from the entry break.
-	unroll(s0, first);
+	// No place of the loop proves: what the head's attempt found.
 	col.loops.push_back(first.lr);
 	col.stops.insert(col.stops.end(), first.stops.begin(), first.stops.end());
-	col.merge(first.col);
 }
 
-void Engine::unroll(const State &s0, Attempt &a)
+bool Engine::unroll(const State &s0, Attempt &a)
 {
+	// One trip, then two, then four...: the first depth at which a
+	// property breaks, so that its input is as short as can be.
 	Collector u;
-	unsigned was = unroll_depth_;
-	unroll_depth_ = kUnrollTrips;
-	State s = s0;
-	s.entering = true;
-	s.unrolled[s0.pc] = 1;
-	explore({s}, u, nullptr);
-	unroll_depth_ = was;
-	// Only what fails is kept: a path run past the bound proves nothing.
-	if (u.findings.empty()) {
-		a.lr.details.push_back("its first " + std::to_string(kUnrollTrips) +
-				       " trips, run round from the entry, break no property");
-		return;
+	unsigned depth = 1;
+	for (; depth <= kUnrollTrips && u.findings.empty(); depth *= 2) {
+		u = Collector();
+		unsigned was = unroll_depth_;
+		unroll_depth_ = depth;
+		State s = s0;
+		s.entering = true;
+		s.unrolled[s0.pc] = 1;
+		explore({s}, u, nullptr);
+		unroll_depth_ = was;
 	}
-	a.lr.details.push_back("its first " + std::to_string(kUnrollTrips) +
-			       " trips, run round from the entry, break the properties below");
+	// Only what fails is kept: a path run past the bound proves nothing.
+	std::string trips = std::to_string(depth / 2) + (depth / 2 == 1 ? " trip" : " trips");
+	if (u.findings.empty()) {
+		a.lr.details.push_back("its first " + trips +
+				       ", run round from the entry, break no property");
+		return false;
+	}
+	a.lr.details.push_back("its first " + trips +
+			       ", run round from the entry, break the properties below");
 	for (Finding &f : u.findings)
 		if (a.col.seen.insert(std::string(f.prop->title) + "\n" + f.what).second)
 			a.col.findings.push_back(f);
+	return true;
 }
 
 void Engine::close_trip(State &s, LoopFrame &f, Collector &col)
@@ -457,7 +482,7 @@ void Engine::close_trip(State &s, LoopFrame &f, Collector &col)
 	const State &e = *f.entry;
 	z3::expr t1 = f.t + c_.bv_val(1, 32);
 	const Insn &from = cfg_.insn(s.last);
-	TripNeed need(*this, s, col, from);
+	TripNeed need(*this, s, col, from, f.show);
 	for (int i = 0; i < kComponents; i++) {
 		z3::expr now = component(s, i);
 		if (f.g.kind[i] == K::Same)

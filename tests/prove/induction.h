@@ -58,6 +58,7 @@ struct LoopFrame {
 	std::vector<LoopPart *> parts;	// the checkers' parts
 	const State *entry = nullptr;
 	const State *head_state = nullptr;
+	bool show = false;	// its broken checks come with an input
 	explicit LoopFrame(z3::context &c) : t(c) {}
 };
 

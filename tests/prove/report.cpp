@@ -263,7 +263,7 @@ unsigned print_report(std::ostream &out, const Proof &pr, const Outcome &o, bool
 		for (const Finding &f : o.findings) {
 			if (f.prop != p)
 				continue;
-			if (shown++ >= 3) {
+			if (shown++ >= Engine::kShownFindings) {
 				more++;
 				continue;
 			}

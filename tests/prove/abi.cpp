@@ -4,9 +4,12 @@
 
 #include <sstream>
 
+#include "replay.h"
+
 namespace prove {
 
 const Property Abi::kAbi{
+	"abi",
 	"abi: returns to its caller with r1, r2, r13-r31 and CR2-CR4 as on entry; the "
 	"stack stays the assumed one; each call as the ABI wants it"};
 
@@ -85,6 +88,34 @@ void Abi::returned(State &s, const Insn &in)
 			if (!e_->smt().valid(s.path, k.second))
 				e_->fail(kAbi, in, "a return with " + k.first + " not as on entry", s,
 					!k.second);
+}
+
+void Abi::judge(const Run &run, std::vector<Breach> &out) const
+{
+	if (!run.entry)
+		return;
+	if (!run.exit) {
+		out.push_back({&kAbi, "it did not return to its caller"});
+		return;
+	}
+	auto hex = [](uint32_t v) {
+		std::ostringstream o;
+		o << "0x" << std::hex << v;
+		return o.str();
+	};
+	std::vector<unsigned> kept{1, 2};
+	for (unsigned r = 13; r < 32; r++)
+		kept.push_back(r);
+	for (unsigned r : kept)
+		if (run.exit->r[r] != run.entry->r[r])
+			out.push_back({&kAbi, "it returned with r" + std::to_string(r) + " = " +
+						      hex(run.exit->r[r]) + ", " + hex(run.entry->r[r]) +
+						      " on entry"});
+	for (unsigned f = 2; f <= 4; f++) {
+		unsigned shift = 28 - 4 * f;
+		if ((run.exit->cr >> shift & 15) != (run.entry->cr >> shift & 15))
+			out.push_back({&kAbi, "it returned with cr" + std::to_string(f) + " changed"});
+	}
 }
 
 void Abi::callee_changes(Engine &e, State &s, const std::string &sym)

@@ -19,6 +19,7 @@ public:
 	void stack_moved(State &s, const Insn &in) override;
 	void call(State &s, const Insn &in, const Call &c) override;
 	void returned(State &s, const Insn &in) override;
+	void judge(const Run &run, std::vector<Breach> &out) const override;
 
 	// What an outside function SYMBOL, once called, leaves: every
 	// register and bit a callee may change, fresh, and all memory but

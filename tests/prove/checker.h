@@ -32,9 +32,11 @@
 namespace prove {
 
 class Engine;
+struct Run;
 
 struct Property {
-	const char *title;	// the report's line: "NAME: what it says"
+	const char *name;	// short, as the faults and the replays name it
+	const char *title;	// the report's line
 };
 
 // A concrete input on which a check fails, as the contract shows it.
@@ -49,6 +51,12 @@ struct Example {
 };
 // What a check adds below the input: what the routine did on it.
 using More = std::function<std::vector<std::string>(const Example &)>;
+
+// What a replay of a counterexample showed the routine do against P.
+struct Breach {
+	const Property *prop;
+	std::string what;
+};
 
 struct Finding {
 	const Property *prop = nullptr;
@@ -175,6 +183,9 @@ public:
 		(void)why_not;
 		return nullptr;
 	}
+
+	// What a run on the machine breaks of its properties, concretely.
+	virtual void judge(const Run &, std::vector<Breach> &) const {}
 
 	// Its slot in State::data.
 	int slot = -1;

@@ -41,21 +41,28 @@ const StrncmpContract::Report StrncmpContract::kReports[2] = {
 };
 
 const Property StrncmpContract::kResult{
+	"result",
 	"result: for non-null s1, s2 and every n, the contract's value (exact difference of the "
 	"first differing bytes, 0 at a common zero byte, 0 after n equal positions)"};
 const Property StrncmpContract::kReads{
+	"reads",
 	"reads: besides its frame and the object's data, only single-byte loads of s1, s2 at "
 	"positions the contract lets it read (below n, every earlier position equal and "
 	"non-zero)"};
 const Property StrncmpContract::kUpward{
-	"reads go upward: each string from its lowest address, each position once"};
-const Property StrncmpContract::kWrites{"writes: nothing but the routine's own stack frame"};
-const Property StrncmpContract::kNoCall{"no call on the comparison path (s1, s2 non-null)"};
+	"upward", "reads go upward: each string from its lowest address, each position once"};
+const Property StrncmpContract::kWrites{"writes",
+					 "writes: nothing but the routine's own stack frame"};
+const Property StrncmpContract::kNoCall{"no call",
+					 "no call on the comparison path (s1, s2 non-null)"};
 const Property StrncmpContract::kReports_{
+	"reports",
 	"null: the calls made are exactly the reports, s1's first, each with its five values "
 	"(format, empty word, condition, file, line)"};
-const Property StrncmpContract::kReportsFirst{"null: the reports come before n is looked at"};
+const Property StrncmpContract::kReportsFirst{"reports first",
+					       "null: the reports come before n is looked at"};
 const Property StrncmpContract::kNullResult{
+	"null result",
 	"null: after the reports, a null string compares as the empty string, never read"};
 
 StrncmpContract::StrncmpContract(z3::context &c) : c_(c), s1_(c), s2_(c), n_(c) {}
@@ -332,33 +339,42 @@ void StrncmpContract::report(State &s, const Insn &in)
 	// The contract reports s1 first, then s2.
 	z3::expr is1 = i == 0 ? null1 : c_.bool_val(false);
 	z3::expr is2 = i == 0 ? (!null1 && null2) : i == 1 ? (null1 && null2) : c_.bool_val(false);
-	int which = smt.valid(s.path, is1) ? 1 : smt.valid(s.path, is2) ? 2 : 0;
+	// Which report this is, on the path: one for every input, or each
+	// where the path allows both, checked where it holds.
 	std::string nth = "report " + std::to_string(i + 1);
-	if (!which) {
+	std::vector<std::pair<int, z3::expr>> cases;
+	if (smt.valid(s.path, is1))
+		cases.push_back({1, c_.bool_val(true)});
+	else if (smt.valid(s.path, is2))
+		cases.push_back({2, c_.bool_val(true)});
+	else {
+		for (int which : {1, 2})
+			if (smt.possible(s.path, which == 1 ? is1 : is2))
+				cases.push_back({which, which == 1 ? is1 : is2});
 		if (smt.possible(s.path, !is1 && !is2))
 			e_->fail(kReports_, in, nth + " where the contract makes none", s, !is1 && !is2);
-		else
-			e_->fail(kReports_, in, nth + " is made for s1 and for s2 alike", s, !is1);
-	} else {
+	}
+	for (auto &[which, when] : cases) {
 		const Report &want = kReports[which - 1];
 		const char *wants[4] = {want.format, want.word, want.condition, want.file};
+		std::string of = cases.size() > 1 ? " where it is s" + std::to_string(which) + "'s" : "";
 		for (unsigned a = 0; a < 4; a++) {
 			std::optional<std::string> got = e_->object_string(s, s.r[3 + a]);
 			std::string label = "value " + std::to_string(a + 1) + " (r" +
 					    std::to_string(3 + a) + ") of " + nth;
 			if (!got)
 				e_->fail(kReports_, in, label + " is not a string of the object's data", s,
-					 c_.bool_val(true));
+					 when);
 			else if (*got != wants[a])
 				e_->fail(kReports_, in,
-					 label + " is \"" + *got + "\", not \"" + wants[a] + "\"", s,
-					 c_.bool_val(true));
+					 label + " is \"" + *got + "\", not \"" + wants[a] + "\"" + of,
+					 s, when);
 		}
 		z3::expr line = s.r[7] == c_.bv_val(uint32_t(want.line), 32);
-		if (!smt.valid(s.path, line))
+		if (!smt.valid(s.path, z3::implies(when, line)))
 			e_->fail(kReports_, in,
-				 "value 5 (r7) of " + nth + " is not line " + std::to_string(want.line), s,
-				 !line, false, [r7 = s.r[7]](const Example &e) {
+				 "value 5 (r7) of " + nth + " is not line " + std::to_string(want.line) + of,
+				 s, when && !line, false, [r7 = s.r[7]](const Example &e) {
 					 return std::vector<std::string>{
 						 "r7 = " + std::to_string(e.signed_value(r7))};
 				 });

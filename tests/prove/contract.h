@@ -62,6 +62,7 @@ public:
 	std::unique_ptr<Example> example(const State &s, const z3::expr &bad,
 					 bool close) override;
 	std::string verdict() const override;
+	void judge(const Run &run, std::vector<Breach> &out) const override;
 
 	// The assertion reports, s1's and s2's: the five values passed to
 	// kReportSymbol, as the contract gives them.

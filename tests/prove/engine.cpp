@@ -19,7 +19,7 @@ constexpr unsigned kMaxSteps = 20000;
 
 } // namespace
 
-const Property Engine::kDecode{"decode: every instruction reached is modelled"};
+const Property Engine::kDecode{"decode", "decode: every instruction reached is modelled"};
 
 struct Engine::StepEnv : Env {
 	StepEnv(Engine &x, Collector &col, bool discovering)

@@ -205,23 +205,93 @@ std::string Object::place(const Loc &l) const
 	return o.str();
 }
 
+namespace {
+
+// An ELF file open through libelf, closed with it.
+struct File {
+	int fd = -1;
+	Elf *e = nullptr;
+	explicit File(const std::string &path)
+	{
+		if (elf_version(EV_CURRENT) == EV_NONE)
+			throw LoadError("libelf is out of date");
+		fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			throw LoadError(path + ": cannot open");
+		e = elf_begin(fd, ELF_C_READ, nullptr);
+	}
+	~File()
+	{
+		elf_end(e);
+		close(fd);
+	}
+	File(const File &) = delete;
+	File &operator=(const File &) = delete;
+};
+
+} // namespace
+
+std::optional<uint32_t> Image::symbol(const std::string &name) const
+{
+	for (auto &s : symbols)
+		if (s.name == name && s.section != -1)
+			return s.value;
+	return std::nullopt;
+}
+
+const Image::Part *Image::part(uint32_t addr, uint32_t size) const
+{
+	for (const Part &p : parts)
+		if (addr >= p.addr && uint64_t(addr) + size <= uint64_t(p.addr) + p.bytes.size())
+			return &p;
+	return nullptr;
+}
+
+Image read_image(const std::string &path)
+{
+	File file(path);
+	GElf_Ehdr eh;
+	if (!file.e || elf_kind(file.e) != ELF_K_ELF || !gelf_getehdr(file.e, &eh) ||
+	    eh.e_ident[EI_CLASS] != ELFCLASS32 || eh.e_machine != EM_PPC || eh.e_type != ET_EXEC)
+		fail(path, "not a linked 32-bit PowerPC program");
+	size_t shstrndx;
+	if (elf_getshdrstrndx(file.e, &shstrndx))
+		fail(path, "unreadable section header table");
+	Image img;
+	for (Elf_Scn *scn = nullptr; (scn = elf_nextscn(file.e, scn));) {
+		GElf_Shdr sh;
+		if (!gelf_getshdr(scn, &sh))
+			fail(path, "unreadable section header");
+		const char *n = elf_strptr(file.e, shstrndx, sh.sh_name);
+		if (sh.sh_type == SHT_SYMTAB) {
+			Elf_Data *d = elf_getdata(scn, nullptr);
+			size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
+			for (size_t i = 0; i < count; i++) {
+				GElf_Sym gs;
+				const char *sn;
+				if (gelf_getsym(d, int(i), &gs) && gs.st_shndx != SHN_UNDEF &&
+				    (sn = elf_strptr(file.e, sh.sh_link, gs.st_name)) && *sn)
+					img.symbols.push_back({sn, uint32_t(gs.st_value),
+							       unsigned(GELF_ST_TYPE(gs.st_info)),
+							       int(gs.st_shndx)});
+			}
+		}
+		if (!(sh.sh_flags & SHF_ALLOC) || sh.sh_type == SHT_NOBITS)
+			continue;
+		Image::Part p;
+		p.name = n ? n : "";
+		p.addr = uint32_t(sh.sh_addr);
+		p.flags = uint32_t(sh.sh_flags);
+		p.bytes = contents(scn, sh);
+		img.parts.push_back(std::move(p));
+	}
+	return img;
+}
+
 std::vector<Object> read_objects(const std::string &path, const std::string &symbol)
 {
-	if (elf_version(EV_CURRENT) == EV_NONE)
-		throw LoadError("libelf is out of date");
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		throw LoadError(path + ": cannot open");
-	struct Closer {
-		int fd;
-		Elf *e = nullptr;
-		~Closer()
-		{
-			elf_end(e);
-			close(fd);
-		}
-	} file{fd};
-	file.e = elf_begin(fd, ELF_C_READ, nullptr);
+	File file(path);
+	int fd = file.fd;
 	std::vector<Object> out;
 	auto take = [&](Elf *e, const std::string &name) {
 		Object o = parse(e, name);

@@ -10,6 +10,7 @@
 #include <elf.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +82,23 @@ struct Object {
 // that defines SYMBOL.
 std::vector<Object> read_objects(const std::string &path,
 				 const std::string &symbol);
+
+// A linked 32-bit PowerPC program, as its sections lie in memory: what a
+// replay of a counterexample ran.
+struct Image {
+	struct Part {
+		std::string name;
+		uint32_t addr = 0, flags = 0;
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<Part> parts;	// the allocated sections with contents
+	std::vector<Symbol> symbols;	// section: -1 when undefined
+	// The address of a symbol the program defines.
+	std::optional<uint32_t> symbol(const std::string &name) const;
+	// The part that holds [addr, addr + size), if one does.
+	const Part *part(uint32_t addr, uint32_t size = 1) const;
+};
+Image read_image(const std::string &path);
 
 } // namespace prove
 

@@ -4,6 +4,7 @@
 //
 //   prove [-q] ARCHIVE_OR_OBJECT...
 //   prove --instructions
+//   prove --judge PROGRAM LOG OUTPUT CASE... [--again N LOG]
 //
 // Each archive member (or object) that defines the routine is proved on
 // its own: its assumptions, one line per property ("ok" or "FAIL" at
@@ -11,6 +12,13 @@
 // "prove (OBJECT): N passed, N failed, 0 skipped" and a line saying what
 // was proved.  -q prints only that last line per object, and any FAIL
 // with its details.  The exit status is 1 when anything failed.
+//
+// --judge reads a replay of a counterexample (tests/prove/replay): the
+// replay program, qemu's log of its run, its output, and the case (the
+// words of the counterexample's "replay:" line); with --again, the log
+// of a second run on another n.  It prints one line,
+// "breach NAME: ...", for each property the run breaks, and exits 0
+// when it breaks one, 1 when it breaks none.
 #include <chrono>
 #include <iostream>
 
@@ -19,21 +27,76 @@
 #include "decode.h"
 #include "engine.h"
 #include "loader.h"
+#include "replay.h"
 #include "report.h"
 
 namespace {
 
 const char kUsage[] = "usage: prove [-q] ARCHIVE_OR_OBJECT...\n"
-		      "       prove --instructions\n";
+		      "       prove --instructions\n"
+		      "       prove --judge PROGRAM LOG OUTPUT CASE...\n";
 
 // The routine proved, and its contract.
 const char kRoutine[] = "teskns_strncmp";
+
+// The properties a replay breaks.
+int judge(int argc, char **argv)
+{
+	using namespace prove;
+	if (argc < 6) {
+		std::cerr << kUsage;
+		return 2;
+	}
+	std::string input, again_log;
+	std::optional<uint32_t> again_n;
+	for (int i = 5; i < argc; i++) {
+		if (std::string(argv[i]) == "--again" && i + 2 < argc) {
+			again_n = uint32_t(std::stoul(argv[i + 1], nullptr, 0));
+			again_log = argv[i + 2];
+			i += 2;
+		} else
+			input += std::string(input.empty() ? "" : " ") + argv[i];
+	}
+	try {
+		Decoder dec;
+		Image img = read_image(argv[2]);
+		Run run = read_run(img, dec, kRoutine, argv[3], argv[4], input);
+		if (again_n) {
+			run.again_n = again_n;
+			run.again_path = read_path(again_log, *img.symbol("__routine_start"),
+						   *img.symbol("__routine_end"));
+		}
+		z3::context c;
+		StrncmpContract contract(c);
+		Abi abi;
+		std::vector<Breach> out;
+		contract.judge(run, out);
+		abi.judge(run, out);
+		unsigned reads = 0, writes = 0;
+		for (auto &a : run.accesses)
+			(a.store ? writes : reads)++;
+		std::cout << "replayed under qemu-ppc: " << input << "\n"
+			  << "  " << (run.result ? "result " + std::to_string(*run.result) : "no result")
+			  << "; " << reads << " reads, " << writes << " writes, " << run.calls.size()
+			  << " calls, " << run.reports.size() << " reports\n";
+		for (const Breach &b : out)
+			std::cout << "breach " << b.prop->name << ": " << b.what << "\n";
+		std::cout << "replay: " << out.size() << (out.size() == 1 ? " breach" : " breaches")
+			  << "\n";
+		return out.empty() ? 1 : 0;
+	} catch (const std::exception &e) {
+		std::cout << "replay: " << e.what() << "\n";
+		return 2;
+	}
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
 	using namespace prove;
+	if (argc > 1 && std::string(argv[1]) == "--judge")
+		return judge(argc, argv);
 	bool quiet = false;
 	std::vector<std::string> files;
 	for (int i = 1; i < argc; i++) {

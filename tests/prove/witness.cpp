@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "contract.h"
+#include "replay.h"
 #include "report.h"
 
 namespace prove {
@@ -254,6 +255,143 @@ std::unique_ptr<Example> StrncmpContract::example(const State &s, const z3::expr
 		e->replay = r.str();
 	}
 	return e;
+}
+
+// ---------------------------------------------------------------------------
+// The contract on a run of the machine: the input is the replay line's
+// words after "replay:", "n=N s1=ADDR:BYTES s2=ADDR:BYTES" (ADDR 0x0 for
+// a null string).
+
+void StrncmpContract::judge(const Run &run, std::vector<Breach> &out) const
+{
+	uint32_t n = 0;
+	uint32_t at[2] = {0, 0};
+	std::optional<std::vector<int>> str[2];
+	for (const std::string &w : run.input) {
+		auto eq = w.find('=');
+		if (eq == std::string::npos)
+			continue;
+		std::string key = w.substr(0, eq), v = w.substr(eq + 1);
+		if (key == "n")
+			n = uint32_t(std::stoul(v, nullptr, 16));
+		else if (key == "s1" || key == "s2") {
+			int i = key[1] - '1';
+			auto colon = v.find(':');
+			at[i] = uint32_t(std::stoul(v.substr(0, colon), nullptr, 16));
+			if (at[i]) {
+				str[i].emplace();
+				for (size_t j = colon + 1; j + 1 < v.size(); j += 2)
+					str[i]->push_back(int(std::stoul(v.substr(j, 2), nullptr, 16)));
+			}
+		}
+	}
+	bool null = !str[0] || !str[1];
+	if (!run.entry) {
+		out.push_back({&kResult, "the routine never ran"});
+		return;
+	}
+
+	// The result, where the bytes given decide it.
+	auto want = reference(str[0], str[1], n);
+	if (run.result && want && *run.result != *want)
+		out.push_back({null ? &kNullResult : &kResult,
+			       "it returned " + std::to_string(*run.result) + ", the contract " +
+				       std::to_string(*want)});
+
+	// The reports, one per null pointer, s1's first, each with its values.
+	std::vector<const Report *> reports;
+	for (int i = 0; i < 2; i++)
+		if (!str[i])
+			reports.push_back(&kReports[i]);
+	if (run.reports.size() != reports.size())
+		out.push_back({&kReports_, "it made " + std::to_string(run.reports.size()) +
+						   " reports, the contract " +
+						   std::to_string(reports.size())});
+	for (size_t r = 0; r < run.reports.size() && r < reports.size(); r++) {
+		const Report &w = *reports[r];
+		std::string wants[5] = {w.format, w.word, w.condition, w.file,
+					std::to_string(w.line)};
+		for (unsigned v = 0; v < 5; v++)
+			if (run.reports[r][v] != wants[v])
+				out.push_back({&kReports_, "value " + std::to_string(v + 1) + " of report " +
+								   std::to_string(r + 1) + " is \"" +
+								   run.reports[r][v] + "\", not \"" +
+								   wants[v] + "\""});
+	}
+
+	// Reads and writes: the frame, the program's data, or the bytes the
+	// contract lets it read, each string upward, each position once.
+	uint32_t sp = run.entry->r[1];
+	auto frame = [&](uint32_t ea, unsigned w) {
+		return (ea >= run.lowest_r1 && ea + w <= sp) || (ea >= sp + 4 && ea + w <= sp + 8);
+	};
+	uint64_t next[2] = {0, 0};
+	for (const Run::Access &a : run.accesses) {
+		std::string addr = hex(a.ea);
+		if (a.store) {
+			if (!frame(a.ea, a.width))
+				out.push_back({&kWrites, "it wrote " + std::to_string(a.width) +
+								 " bytes at " + addr + " (r1 " +
+								 (a.ea >= sp ? "+ " + std::to_string(a.ea - sp)
+									     : "- " + std::to_string(sp - a.ea)) +
+								 " on entry) by " + a.where});
+			continue;
+		}
+		if (frame(a.ea, a.width) || run.constant_data(a.ea, a.width))
+			continue;
+		int which = -1;
+		for (int i = 0; i < 2 && which < 0; i++)
+			if (a.ea - at[i] < 4096)
+				which = i;
+		if (which < 0) {
+			out.push_back({&kReads, "it read " + std::to_string(a.width) + " bytes at " + addr +
+							", of neither its frame, the program's data nor a "
+							"string, by " +
+							a.where});
+			continue;
+		}
+		uint32_t p = a.ea - at[which];
+		std::string name = "s" + std::to_string(which + 1) + " + " + std::to_string(p);
+		std::string why;
+		if (!str[which])
+			why = "s" + std::to_string(which + 1) + " is null";
+		else if (a.width != 1)
+			why = "a " + std::to_string(a.width) + "-byte read";
+		else if (p >= n)
+			why = "position " + std::to_string(p) + " is not below n = " + std::to_string(n);
+		else
+			for (uint32_t j = 0; j < p && why.empty(); j++) {
+				int x = str[0] && j < str[0]->size() ? (*str[0])[j] : -1;
+				int y = str[1] && j < str[1]->size() ? (*str[1])[j] : -1;
+				if (x != y || x == 0)
+					why = "the strings are decided at position " + std::to_string(j);
+			}
+		if (!why.empty())
+			out.push_back({&kReads, "it read " + name + " (" + addr + ") by " + a.where + ": " +
+							why});
+		if (p < next[which])
+			out.push_back({&kUpward, "it read " + name + " (" + addr + ") by " + a.where +
+							 " after position " + std::to_string(next[which] - 1)});
+		next[which] = std::max<uint64_t>(next[which], uint64_t(p) + a.width);
+	}
+
+	if (!null)
+		for (const std::string &c : run.calls)
+			out.push_back({&kNoCall, "it made a call, by " + c + ", with both strings non-null"});
+
+	// The reports before n is looked at: on another n, the same way up to
+	// the first report.
+	if (null && run.again_n && run.first_call != SIZE_MAX) {
+		size_t i = 0;
+		while (i < run.first_call && i < run.again_path.size() &&
+		       run.path[i] == run.again_path[i])
+			i++;
+		if (i < run.first_call)
+			out.push_back({&kReportsFirst,
+				       "with n = " + hex(n) + " and n = " + hex(*run.again_n) +
+					       " it went two ways at " + hex(run.path[i > 0 ? i - 1 : 0]) +
+					       ", before its first report"});
+	}
 }
 
 } // namespace prove

@@ -179,12 +179,14 @@ endif
 
 # The proof of each build's object, for every input (tests/prove): the
 # prover, the check of its semantics against the machine, and the faults
-# that it must reject, planted in copies of the tree.
+# that it must reject, planted in copies of the tree, each a suite of its
+# own, with its counterexample replayed on the machine.
 ifneq ($(and $(MAIN),$(PPC32)),)
 PO		:= $(O)/tests/prove
-$(addprefix $(PO)/,prove semcheck harness) &: FORCE
+PROVE_FAULTS	:= $(sort $(basename $(notdir $(wildcard $(tests)/prove/faults/*.patch))))
+$(addprefix $(PO)/,prove semcheck harness replay-main.o) &: FORCE
 	$(call submake,$(tests)/prove)
-$(foreach b,$(filter-out gcc-$(OTHER_CHAR),$(BUILDS)),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
+$(foreach b,$(BUILDS),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
 	$(PO)/prove $(LIB_$(b))/libtesk.a,$(PO)/prove $(LIB_$(b))/libtesk.a)))
 $(eval $(call suite,prove-semantics,the prover's semantics against the machine ($(firstword $(QEMU)) -cpu e500mc),\
 	$(PO)/semcheck $(PO)/harness,$(PO)/semcheck cases > cases; \
@@ -198,8 +200,10 @@ $(eval $(call suite,prove-semantics,the prover's semantics against the machine (
 		tail -n 4 short.out | sed 's/^/      /'; fi; \
 	exit $$$$status))
 ifeq ($(LIBTESK_INSIDE_BUILD_CHECKS),)
-$(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,\
-	$(PO)/prove,$(tests)/prove/check-faults $(PO)/prove $(c),long)))
+$(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof accepts the routine and stops at what it does not model,\
+	$(PO)/prove,$(tests)/prove/check-faults $(PO)/prove $(PO)/replay-main.o $(c))))
+$(foreach f,$(PROVE_FAULTS),$(eval $(call suite,prove-fault/$(f),the proof rejects $(f) ($(TARGET_COMPILERS)),\
+	$(PO)/prove $(PO)/replay-main.o,$(tests)/prove/check-faults $(PO)/prove $(PO)/replay-main.o '$(TARGET_COMPILERS)' $(f))))
 else
 $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,,\
 	echo "skip  the planted faults of the proof: this check runs inside the build checks$(comma) which build the library often enough")))

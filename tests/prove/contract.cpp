@@ -228,7 +228,7 @@ z3::expr StrncmpContract::string_read(State &s, const Insn &in, int which, int64
 					why = "position " + std::to_string(pv) + " is not below n = " +
 					      std::to_string(e.n);
 				else
-					for (uint64_t j = 0; j < pv && why.empty(); j++) {
+					for (uint64_t j = 0; j < pv && why.empty() && !e.from; j++) {
 						int x = e.a && j < e.a->size() ? (*e.a)[j] : 0;
 						int y = e.b && j < e.b->size() ? (*e.b)[j] : 0;
 						if (x != y || x == 0)
@@ -396,7 +396,7 @@ void StrncmpContract::returned(State &s, const Insn &in)
 	auto got_wanted = [r3 = s.r[3]](const Example &ex) {
 		const auto &e = static_cast<const WalkExample &>(ex);
 		int32_t got = int32_t(e.value(r3));
-		auto wv = reference(e.a, e.b, e.n);
+		auto wv = e.from ? std::nullopt : reference(e.a, e.b, e.n);
 		return std::vector<std::string>{
 			"got " + std::to_string(got) + ", wanted " +
 			(wv ? std::to_string(*wv) : std::string("(undecided in the bytes shown)"))};

@@ -36,7 +36,8 @@ namespace prove {
 // path did not read.
 struct WalkExample : Example {
 	using Example::Example;
-	std::optional<std::vector<int>> a, b;
+	std::optional<std::vector<int>> a, b;	// from position FROM on
+	uint64_t from = 0;	// positions below it: equal and non-zero, not shown
 	uint32_t n = 0;
 };
 

@@ -25,6 +25,9 @@ namespace {
 // Where a replay maps the strings: above qemu-ppc's program, below its
 // stack (tests/prove/replay).
 constexpr uint64_t kReplayLow = 0x20000000, kReplayHigh = 0x30000000;
+// The most positions below the base that an input spells out; past it,
+// they are said to be equal and non-zero, and there is no replay.
+constexpr uint64_t kMaxBase = 1 << 16;
 
 std::string hex(uint64_t v)
 {
@@ -184,7 +187,9 @@ std::unique_ptr<Example> StrncmpContract::example(const State &s, const z3::expr
 				for (const z3::expr &f : p)
 					reads_of(f, L.array, e->model, read, seen);
 	}
-	bool filled = true;
+	bool filled = kb <= kMaxBase;
+	uint64_t from = filled ? 0 : kb;
+	e->from = from;
 	std::vector<int> full[2];
 	for (int which : {1, 2}) {
 		std::optional<std::vector<int>> &str = which == 1 ? e->a : e->b;
@@ -192,7 +197,7 @@ std::unique_ptr<Example> StrncmpContract::example(const State &s, const z3::expr
 		if (at == 0)
 			continue;
 		str.emplace();
-		for (uint64_t j = 0; j < len && j < 4096 + kb; j++) {
+		for (uint64_t j = from; j < len && j < 4096 + kb; j++) {
 			z3::expr pj = c_.bv_val(j, 64);
 			int b = j < kb && !read.count((at + j) & 0xffffffffu)
 					? 'a'
@@ -208,7 +213,7 @@ std::unique_ptr<Example> StrncmpContract::example(const State &s, const z3::expr
 	// An 'a' must not stand where the other string's bytes are read.
 	for (int which : {1, 2}) {
 		uint64_t at = which == 1 ? a1 : a2, other = which == 1 ? a2 : a1;
-		if (!at || !other)
+		if (!at || !other || !filled)
 			continue;
 		for (uint64_t j = 0; j < kb && filled; j++)
 			if (full[which - 1][j] == 'a' && ((at + j - other) & 0xffffffffu) < len &&
@@ -222,9 +227,9 @@ std::unique_ptr<Example> StrncmpContract::example(const State &s, const z3::expr
 		if (!str)
 			e->lines.push_back(name + " = null");
 		else
-			e->lines.push_back(name + " = " + bytes_text(*str) +
-					   (str->back() ? " ..." : "") + " at " +
-					   hex(which == 1 ? a1 : a2));
+			e->lines.push_back(name + " = " + (from ? "(" + std::to_string(from) + " bytes) " : "") +
+					   bytes_text(*str) + (str->empty() || str->back() ? " ..." : "") +
+					   " at " + hex(which == 1 ? a1 : a2));
 	}
 	if (e->a && e->b) {
 		int64_t d = int32_t(uint32_t(a2 - a1));

@@ -184,6 +184,7 @@ endif
 ifneq ($(and $(MAIN),$(PPC32)),)
 PO		:= $(O)/tests/prove
 PROVE_FAULTS	:= $(sort $(basename $(notdir $(wildcard $(tests)/prove/faults/*.patch))))
+PROVER_FAULTS	:= $(sort $(basename $(notdir $(wildcard $(tests)/prove/prover-faults/*.patch))))
 $(addprefix $(PO)/,prove semcheck harness replay-main.o) &: FORCE
 	$(call submake,$(tests)/prove)
 $(foreach b,$(BUILDS),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
@@ -204,6 +205,9 @@ $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the 
 	$(PO)/prove,$(tests)/prove/check-faults $(PO)/prove $(PO)/replay-main.o $(c))))
 $(foreach f,$(PROVE_FAULTS),$(eval $(call suite,prove-fault/$(f),the proof rejects $(f) ($(TARGET_COMPILERS)),\
 	$(PO)/prove $(PO)/replay-main.o,$(tests)/prove/check-faults $(PO)/prove $(PO)/replay-main.o '$(TARGET_COMPILERS)' $(f))))
+# The prover's own faults, each caught by one of these checks.
+$(foreach f,$(PROVER_FAULTS),$(eval $(call suite,prover-fault/$(f),the prover's fault $(f) is caught,\
+	$(addprefix $(PO)/,prove semcheck harness replay-main.o),$(tests)/prove/check-prover-faults $(PO) $(PO)/replay-main.o $(firstword $(TARGET_COMPILERS)) $(f))))
 else
 $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,,\
 	echo "skip  the planted faults of the proof: this check runs inside the build checks$(comma) which build the library often enough")))

@@ -43,7 +43,7 @@ uninstall:
 	$(call submake,lib/libtesk,uninstall)
 
 # The suites run side by side on every core, unless -j says how many
-# (-j1: one at a time).
+# (-j1: one at a time); so does the build of the prover.
 CHECK_JOBS	= $(if $(filter -j%,$(MAKEFLAGS)),,-j$(shell nproc 2>/dev/null || echo 2))
 
 # One check at a time in O: it holds a lock on the folder through a
@@ -70,7 +70,7 @@ fuzz: fuzz-deps
 
 # The proof of the gcc and the clang build, one line per object.
 prove: prove-deps
-	$(call submake,tests/prove,prove)
+	$(call submake,tests/prove,prove $(CHECK_JOBS))
 
 build-deps:
 	$(Q)scripts/need-packages $(BUILD_NEEDS)

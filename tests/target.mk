@@ -189,7 +189,7 @@ $(addprefix $(PO)/,prove semcheck harness replay-main.o) &: FORCE
 	$(call submake,$(tests)/prove)
 $(foreach b,$(BUILDS),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
 	$(PO)/prove $(LIB_$(b))/libtesk.a,$(PO)/prove $(LIB_$(b))/libtesk.a)))
-$(eval $(call suite,prove-semantics,the prover's semantics against the machine ($(firstword $(QEMU)) -cpu e500mc),\
+$(eval $(call suite,prove-semantics,the proof's semantics against the machine ($(firstword $(QEMU)) -cpu e500mc),\
 	$(PO)/semcheck $(PO)/harness,$(PO)/semcheck cases > cases; \
 	$(firstword $(QEMU)) -cpu e500mc $(PO)/harness < cases > machine; \
 	$(PO)/semcheck check machine; status=$$$$?; \
@@ -200,13 +200,16 @@ $(eval $(call suite,prove-semantics,the prover's semantics against the machine (
 	else echo "FAIL  semcheck ends$(comma) and fails every group left$(comma) when the machine's results end early"; \
 		tail -n 4 short.out | sed 's/^/      /'; fi; \
 	exit $$$$status))
+$(eval $(call suite,prove-doc,the proof's output as doc/prove.md quotes it,\
+	$(PO)/prove $(LIB_$(firstword $(TARGET_COMPILERS)))/libtesk.a $(srctree)/doc/prove.md,\
+	$(tests)/prove/check-doc $(PO)/prove $(LIB_$(firstword $(TARGET_COMPILERS)))/libtesk.a $(srctree)/doc/prove.md))
 ifeq ($(LIBTESK_INSIDE_BUILD_CHECKS),)
 $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof accepts the routine and stops at what it does not model,\
 	$(PO)/prove,$(tests)/prove/check-faults $(PO)/prove $(PO)/replay-main.o $(c))))
 $(foreach f,$(PROVE_FAULTS),$(eval $(call suite,prove-fault/$(f),the proof rejects $(f) ($(TARGET_COMPILERS)),\
 	$(PO)/prove $(PO)/replay-main.o,$(tests)/prove/check-faults $(PO)/prove $(PO)/replay-main.o '$(TARGET_COMPILERS)' $(f))))
 # The prover's own faults, each caught by one of these checks.
-$(foreach f,$(PROVER_FAULTS),$(eval $(call suite,prover-fault/$(f),the prover's fault $(f) is caught,\
+$(foreach f,$(PROVER_FAULTS),$(eval $(call suite,prover-fault/$(f),the proof's checks catch the prover's fault $(f),\
 	$(addprefix $(PO)/,prove semcheck harness replay-main.o),$(tests)/prove/check-prover-faults $(PO) $(PO)/replay-main.o $(firstword $(TARGET_COMPILERS)) $(f))))
 else
 $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,,\

@@ -94,7 +94,11 @@ tree_files() {
 copy_tree() {
 	mkdir -p "$1" || return 1
 	tree_files "$WORK/tree-files" || return 1
-	(cd "$srctree" && tr '\n' '\0' < "$WORK/tree-files" | xargs -0 cp --parents -P -t "$1") || return 1
+	# tar makes the folders with modes of its own, where cp --parents
+	# would take a read-only checkout's, and then could not fill them.
+	tar -C "$srctree" -cf "$WORK/tree-files.tar" --no-recursion -T "$WORK/tree-files" || return 1
+	tar -C "$1" -xf "$WORK/tree-files.tar" --no-same-owner || return 1
+	rm -f "$WORK/tree-files.tar"
 	chmod -R u+w "$1"
 }
 

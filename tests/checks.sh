@@ -1,45 +1,18 @@
 # SPDX-License-Identifier: ISC
-# checks.sh: what the check scripts share, sourced by each of them.
+# checks.sh: what the check scripts share, sourced by each of them: the
+# check lines of tests/ktap.sh (result, skip, subtest, summary), and what
+# follows.
 #
-#   result STATUS NAME [DETAIL]  counts one check: "ok NAME" when STATUS is
-#                                0, otherwise "FAIL NAME" and DETAIL below it
-#   skip NAME                    counts one check as skipped, NAME saying why
-#   summary WHAT                 prints "WHAT: N passed, N failed, N
-#                                skipped"; true when nothing failed
-#
-# tests/run-suite counts the "ok", "FAIL" and "skip" lines, and gives each
-# suite a scratch folder of its own, made afresh, as WORK: the checks
-# write there and nowhere else.
+# tests/run-suite reads the lines with tests/ktap, and gives each suite a
+# scratch folder of its own, made afresh, as WORK: the checks write there
+# and nowhere else.
 
 : "${WORK:?is set by tests/run-suite to a scratch folder of the suite}"
 # The tree: the folder above the script's that holds the build's
 # machinery, however deep below tests/ the script lies.
 srctree=$(cd "$(dirname "$0")" && while [ ! -f scripts/Makefile.include ] && [ "$(pwd)" != / ]; do cd ..; done; pwd -P)
-pass=0
-fail=0
-skipped=0
-
-result() {
-	if [ "$1" -eq 0 ]; then
-		pass=$((pass + 1))
-		echo "ok    $2"
-	else
-		fail=$((fail + 1))
-		echo "FAIL  $2"
-		[ -n "${3-}" ] && printf '%s\n' "$3" | head -n 40 | sed 's/^/      /'
-	fi
-	return 0
-}
-
-skip() {
-	skipped=$((skipped + 1))
-	echo "skip  $1"
-}
-
-summary() {
-	echo "$1: $pass passed, $fail failed, $skipped skipped"
-	[ "$fail" -eq 0 ]
-}
+ktap=$srctree/tests/ktap
+. "$ktap.sh"
 
 # The library's facts, as its own files hold them: the link-name prefix
 # as libtesk.mk sets it, the version, and the SONAME that its major
@@ -115,16 +88,21 @@ scratch_env() {
 		LANG=C.UTF-8 LIBTESK_INSIDE_BUILD_CHECKS=1 ${JOBS:+"MAKEFLAGS=$JOBS"} "$@"
 }
 
-# readme_block SECTION FENCE [all]: the lines of the first block that
-# FENCE opens (```sh, ```text...) in the README's section "## SECTION",
-# or of every such block with "all", as the README shows them, for the
-# checks that run or compare them.
-readme_block() {
-	awk -v section="## $1" -v fence="$2" -v all="${3-}" '
-		!on && /^## / { here = ($0 == section); next }
+# doc_block FILE HEADING FENCE [all]: the lines of the first block that
+# FENCE opens (```sh, ```text...) in the section of FILE (below the
+# tree) whose heading is HEADING ("## Debugging"), or of every such block
+# with "all", as FILE shows them, for the checks that run or compare
+# them.  readme_block SECTION FENCE [all]: the same in the README's
+# section "## SECTION".
+doc_block() {
+	awk -v section="$2" -v fence="$3" -v all="${4-}" '
+		!on && /^##/ { here = ($0 == section); next }
 		here && !on && $0 == fence { on = 1; next }
 		on && $0 == "```" { if (all != "all") exit; on = 0; next }
-		on { print }' "$srctree/README.md"
+		on { print }' "$srctree/$1"
+}
+readme_block() {
+	doc_block README.md "## $1" "$2" "${3-}"
 }
 
 # readme_view DIR STAGE: DIR as a clone's root looks to the README's

@@ -14,8 +14,8 @@ tests		:= $(srctree)/tests
 #   $(eval $(call suite,ID,LABEL,PREREQUISITES,COMMAND[,FLAGS]))
 #
 # Its log is $(R)/ID.log, which tests/run-suite writes from what COMMAND
-# prints, run by bash in a scratch folder of its own ($WORK); its checks
-# are the log's "ok", "FAIL" and "skip" lines.  FLAGS: "long" shows a
+# prints, run by bash in a scratch folder of its own ($WORK): one
+# document of the protocol that tests/ktap reads and counts.  FLAGS: "long" shows a
 # line when the suite starts; "recursive" lets it run makes of its own
 # that share this one's job slots (not under make -n); "cases" says that
 # COMMAND is a test program, which takes doctest's options, and "chosen"
@@ -60,6 +60,12 @@ $(R)/$(1).log: $(3) FORCE
 SUITES		+= $(R)/$(1)
 endif
 endef
+
+# The command of a suite that has nothing to run here: one check, in
+# the protocol of every suite, skipped with the reason, or failed with
+# it.  $(call skip_check,NAME,REASON), $(call fail_check,NAME,REASON).
+skip_check	= . $(tests)/ktap.sh; skip '$(call escsq,$(1))' '$(call escsq,$(2))'; summary
+fail_check	= . $(tests)/ktap.sh; result 1 '$(call escsq,$(1))' '$(call escsq,$(2))'; summary
 
 # The list of a make's suites, in order, for the report.
 quiet_cmd_suites = GEN     $(call shortname,$@)

@@ -123,7 +123,8 @@ $(if $(filter gcc,$(TARGET_COMPILERS)),$(eval $(call build_suites,gcc-$(OTHER_CH
 # when both compilers are tested, and fail when it is the one asked for.
 # (The reason, as the linker wrote it, is quoted whatever it holds.)
 $(foreach c,$(filter-out $(TARGET_COMPILERS),$(COMPILERS)),$(eval $(call suite,$(c)/unsupported,$(c): cannot build for $(TRIPLET),,\
-	printf '%s\n' '$(if $(filter gcc,$(COMPILERS)),skip  the suites of $(c): it cannot build for,FAIL  $(c) builds for) $(TRIPLET): $(call escsq,$(clang_fails))')))
+	$(if $(filter gcc,$(COMPILERS)),$(call skip_check,the suites of $(c),it cannot build for $(TRIPLET): $(clang_fails)),\
+	$(call fail_check,$(c) builds for $(TRIPLET),$(clang_fails))))))
 
 # Callers are linked against the staged install where the target's C
 # library is there to link them with.
@@ -132,7 +133,7 @@ $(eval $(call suite,install,install ($(TRIPLET): C callers$(comma) pkg-config$(c
 	$(tests)/check-install $(STAGE) $(STAGE_PREFIX) "$(CROSS_COMPILE)" "$(firstword $(QEMU))" "$(TARGET_SYSROOT)"))
 else
 $(eval $(call suite,install,install ($(TRIPLET)),,\
-	echo "skip  the install: the target's C library is not in $(TARGET_SYSROOT)$(comma) so no caller can be linked"))
+	$(call skip_check,the install,the target's C library is not in $(TARGET_SYSROOT)$(comma) so no caller can be linked)))
 endif
 
 # The bare kernel images of 32-bit PowerPC, linked with the staged
@@ -159,9 +160,9 @@ $(eval $(call suite,kernel/example,kernel: the example (examples/kernel on bambo
 	$(TD)/install-root.stamp,$(tests)/check-example-kernel $(STAGE)))
 else
 $(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)),,\
-	echo "skip  the bare kernel on $(call field,1,$(m)): qemu-system-ppc is not installed (as root$(comma) make check installs it)")))
+	$(call skip_check,the bare kernel on $(call field,1,$(m)),qemu-system-ppc is not installed (as root$(comma) make check installs it)))))
 $(eval $(call suite,kernel/example,kernel: the example,,\
-	echo "skip  the example kernel: qemu-system-ppc is not installed (as root$(comma) make check installs it)"))
+	$(call skip_check,the example kernel,qemu-system-ppc is not installed (as root$(comma) make check installs it))))
 endif
 
 # The README's debugger session, with the install and with each other
@@ -190,16 +191,7 @@ $(addprefix $(PO)/,prove semcheck harness replay-main.o) &: FORCE
 $(foreach b,$(BUILDS),$(eval $(call suite,$(b)/prove,$(b): proof of the object (every input),\
 	$(PO)/prove $(LIB_$(b))/libtesk.a,$(PO)/prove $(LIB_$(b))/libtesk.a)))
 $(eval $(call suite,prove-semantics,the proof's semantics against the machine ($(firstword $(QEMU)) -cpu e500mc),\
-	$(PO)/semcheck $(PO)/harness,$(PO)/semcheck cases > cases; \
-	$(firstword $(QEMU)) -cpu e500mc $(PO)/harness < cases > machine; \
-	$(PO)/semcheck check machine; status=$$$$?; \
-	head -n 100 machine > short; \
-	timeout 600 $(PO)/semcheck check short | head -c 100000 > short.out; \
-	if [ $$$${PIPESTATUS[0]} -eq 1 ] && grep -q 'end early' short.out; then \
-		echo "ok    semcheck ends$(comma) and fails every group left$(comma) when the machine's results end early"; \
-	else echo "FAIL  semcheck ends$(comma) and fails every group left$(comma) when the machine's results end early"; \
-		tail -n 4 short.out | sed 's/^/      /'; fi; \
-	exit $$$$status))
+	$(PO)/semcheck $(PO)/harness,$(tests)/prove/check-semantics $(PO)/semcheck $(PO)/harness $(firstword $(QEMU))))
 $(eval $(call suite,prove-doc,the proof's output as doc/prove.md quotes it,\
 	$(PO)/prove $(LIB_$(firstword $(TARGET_COMPILERS)))/libtesk.a $(srctree)/doc/prove.md,\
 	$(tests)/prove/check-doc $(PO)/prove $(LIB_$(firstword $(TARGET_COMPILERS)))/libtesk.a $(srctree)/doc/prove.md))
@@ -213,7 +205,7 @@ $(foreach f,$(PROVER_FAULTS),$(eval $(call suite,prover-fault/$(f),the proof's c
 	$(addprefix $(PO)/,prove semcheck harness replay-main.o),$(tests)/prove/check-prover-faults $(PO) $(PO)/replay-main.o $(firstword $(TARGET_COMPILERS)) $(f))))
 else
 $(foreach c,$(TARGET_COMPILERS),$(eval $(call suite,$(c)/prove-faults,$(c): the proof rejects planted faults,,\
-	echo "skip  the planted faults of the proof: this check runs inside the build checks$(comma) which build the library often enough")))
+	$(call skip_check,the planted faults of the proof,this check runs inside the build checks$(comma) which build the library often enough))))
 endif
 endif
 

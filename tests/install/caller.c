@@ -30,6 +30,7 @@ teskns_kern_assert(const char *fmt, ...)
 int
 main(void)
 {
+	checks_begin();
 	check(teskns_strncmp("abc", "abd", 3) == -1, "abc < abd");
 	check(teskns_strncmp("abc", "abd", 2) == 0, "ab == ab");
 	check(teskns_strncmp("abc", "ab", 10) == 99, "abc - ab is 'c'");
@@ -42,6 +43,5 @@ main(void)
 	    REPORT_TEXT(REPORT_ON_S1, REPORT_LINE_S1)) == 0,
 	    "the report on s1");
 
-	printf("install caller: %d passed, %d failed\n", passed, failed);
-	return failed != 0;
+	return checks_end();
 }

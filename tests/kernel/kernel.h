@@ -47,10 +47,10 @@ void machine_checks(void);
 /* --- Shared ------------------------------------------------------------ */
 
 /*
- * One check, one line at column 0: "ok    NAME" when it ends with no
- * failure; at its first failure "FAIL  NAME", then each failure on a line
- * indented by six blanks.  A check that cannot apply is "skip  NAME:
- * REASON" and asserts nothing.  An image built with CHECKS_CHOSEN runs
+ * One check, in the protocol of every suite (tests/ktap): each failure a
+ * diagnostic line ("# WHAT") as it is found, then "ok N NAME" or "not ok N
+ * NAME" as the check ends.  A check that cannot apply is "ok N NAME #
+ * SKIP REASON" and asserts nothing.  An image built with CHECKS_CHOSEN runs
  * only the checks whose names hold it, ignoring case, as make check's T
  * chooses the test programs' cases: check_begin returns 0 for any other,
  * which its caller then leaves out.
@@ -115,7 +115,7 @@ struct trap_vector {
 struct onfault *trap(const struct trap_vector *v, u32 srr0, u32 srr1,
     u32 addr, u32 esr, u32 lr);
 
-/* The checks, then the closing line and the end marker; never returns. */
+/* The checks, then the plan and the end marker; never returns. */
 void kmain(void) __attribute__((__noreturn__));
 
 #define END_MARKER	"kernel: end"

@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: ISC */
 /*
- * The kernel proper: one line per check on the console, the closing line
- * with the counts, the end marker, and a reset.  The boot runner reads
- * all of it from the serial output, since qemu's exit status cannot say
- * how the checks went.
+ * The kernel proper: its checks on the console, in the protocol of every
+ * suite (tests/ktap), then the end marker, and a reset.  The boot runner
+ * reads all of it from the serial output, since qemu's exit status
+ * cannot say how the checks went.
  */
 #include "kernel.h"
 #include "cases.h"
@@ -15,7 +15,7 @@
 #define CHECKS_CHOSEN	""
 #endif
 
-static int passed, failed, skipped;
+static int checked;
 
 static struct {
 	char	name[128];
@@ -66,11 +66,9 @@ check_fail(const char *fmt, ...)
 
 	if (!cur.chosen)
 		return;
-	if (cur.failures++ == 0)
-		kprintf("FAIL  %s\n", cur.name);
-	if (cur.failures > DETAILS_SHOWN)
+	if (cur.failures++ >= DETAILS_SHOWN)
 		return;
-	kprintf("      ");
+	kprintf("# ");
 	va_start(ap, fmt);
 	kvprintf(fmt, ap);
 	va_end(ap);
@@ -82,14 +80,10 @@ check_end(void)
 {
 	if (!cur.chosen)
 		return;
-	if (cur.failures == 0) {
-		kprintf("ok    %s\n", cur.name);
-		passed++;
-		return;
-	}
 	if (cur.failures > DETAILS_SHOWN)
-		kprintf("      (%d failures in all)\n", cur.failures);
-	failed++;
+		kprintf("# (%d failures in all)\n", cur.failures);
+	kprintf("%s %d %s\n", cur.failures == 0 ? "ok" : "not ok", ++checked,
+	    cur.name);
 }
 
 void
@@ -97,8 +91,7 @@ check_skip(const char *name, const char *reason)
 {
 	if (!chosen(name))
 		return;
-	kprintf("skip  %s: %s\n", name, reason);
-	skipped++;
+	kprintf("ok %d %s # SKIP %s\n", ++checked, name, reason);
 }
 
 void
@@ -106,6 +99,7 @@ kmain(void)
 {
 	u32 msr = mfmsr();
 
+	kprintf("KTAP version 1\n# Subtest: %s\n", machine_name());
 	kprintf("# libtesk bare kernel on %s: PVR 0x%08x, MSR 0x%08x\n",
 	    machine_name(), mfpvr(), msr);
 	if (CHECKS_CHOSEN[0] != 0)
@@ -124,8 +118,6 @@ kmain(void)
 	check_reports();
 	check_paged();
 
-	kprintf("kernel (%s): %d passed, %d failed, %d skipped\n",
-	    machine_name(), passed, failed, skipped);
-	kprintf(END_MARKER "\n");
+	kprintf("1..%d\n" END_MARKER "\n", checked);
 	machine_reset();
 }

@@ -50,13 +50,13 @@ trap(const struct trap_vector *v, u32 srr0, u32 srr1, u32 addr, u32 esr,
 		for (;;)
 			;
 	}
-	kprintf("trap: %s\n", v->name);
-	kprintf("      %s0 0x%08x  %s1 0x%08x  LR 0x%08x\n", v->srr, srr0,
+	kprintf("# trap: %s\n", v->name);
+	kprintf("#   %s0 0x%08x  %s1 0x%08x  LR 0x%08x\n", v->srr, srr0,
 	    v->srr, srr1, lr);
 	if (v->kind != TRAP_OTHER)
-		kprintf("      %s 0x%08x  %s 0x%08x\n", v->areg, addr,
+		kprintf("#   %s 0x%08x  %s 0x%08x\n", v->areg, addr,
 		    v->sreg, esr);
 	else
-		kprintf("      %s 0x%08x\n", v->sreg, esr);
+		kprintf("#   %s 0x%08x\n", v->sreg, esr);
 	machine_reset();
 }

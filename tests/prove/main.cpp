@@ -7,11 +7,12 @@
 //   prove --judge PROGRAM LOG OUTPUT CASE... [--again N LOG]
 //
 // Each archive member (or object) that defines the routine is proved on
-// its own: its assumptions, one line per property ("ok" or "FAIL" at
-// column 0, details indented by six blanks), a closing line
-// "prove (OBJECT): N passed, N failed, 0 skipped" and a line saying what
-// was proved.  -q prints only that last line per object, and any FAIL
-// with its details.  The exit status is 1 when anything failed.
+// its own, in the protocol of every suite (tests/ktap): its assumptions
+// and what was proved as diagnostics, its properties a subtest (each
+// "ok N PROPERTY" or "not ok N PROPERTY" after its details), its result
+// "ok N OBJECT".  -q prints only what was proved, a line per object, and
+// any property that failed with its details.  The exit status is 1 when
+// anything failed.
 //
 // --judge reads a replay of a counterexample (tests/prove/replay): the
 // replay program, qemu's log of its run, its output, and the case (the
@@ -118,19 +119,27 @@ int main(int argc, char **argv)
 		return 2;
 	}
 
-	unsigned failed = 0;
+	unsigned failed = 0, results = 0;
 	Decoder dec;
+	auto result = [&](bool ok, const std::string &name) {
+		if (!quiet)
+			std::cout << (ok ? "ok " : "not ok ") << ++results << " " << name << "\n";
+	};
+	if (!quiet)
+		std::cout << "KTAP version 1\n";
 	for (const std::string &f : files) {
 		std::vector<Object> objs;
 		try {
 			objs = read_objects(f, kRoutine);
 		} catch (const LoadError &e) {
-			std::cout << "FAIL  " << f << ": " << e.what() << "\n";
+			std::cout << "# " << f << ": " << e.what() << "\n";
+			result(false, f);
 			failed++;
 			continue;
 		}
 		if (objs.empty()) {
-			std::cout << "FAIL  " << f << ": no object in it defines " << kRoutine << "\n";
+			std::cout << "# " << f << ": no object in it defines " << kRoutine << "\n";
+			result(false, f);
 			failed++;
 			continue;
 		}
@@ -153,18 +162,22 @@ int main(int argc, char **argv)
 			pr.properties = contract.properties();
 			for (const Property *p : abi.properties())
 				pr.properties.push_back(p);
-			failed += print_report(std::cout, pr, o, quiet);
+			unsigned wrong = print_report(std::cout, pr, o, quiet);
+			failed += wrong;
 			double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
 					      .count();
 			if (!quiet)
-				std::cout << "(" << obj.name << ": " << secs << " s, " << smt.queries()
+				std::cout << "# (" << obj.name << ": " << secs << " s, " << smt.queries()
 					  << " solver queries, " << o.returns << " paths to a return"
 					  << (smt.gave_up() ? "; the solver gave up on some, each counted "
 							      "as not proved"
 							    : "")
 					  << ")\n";
+			result(!wrong, obj.name);
 			std::cout.flush();
 		}
 	}
+	if (!quiet)
+		std::cout << "1.." << results << "\n";
 	return failed ? 1 : 0;
 }

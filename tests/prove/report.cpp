@@ -231,12 +231,15 @@ unsigned print_report(std::ostream &out, const Proof &pr, const Outcome &o, bool
 {
 	unsigned passed = 0, failed = 0;
 	std::ostringstream body;
+	// A property: its details, then its result, a subtest's lines of the
+	// protocol of every suite (tests/ktap); unindented with -q.
+	const char *sub = quiet ? "" : "    ";
 	auto line = [&](bool ok, const std::string &title, const std::vector<std::string> &details) {
 		(ok ? passed : failed)++;
 		std::ostringstream b;
-		b << (ok ? "ok    " : "FAIL  ") << title << "\n";
 		for (const std::string &d : details)
-			b << "      " << d << "\n";
+			b << sub << "# " << d << "\n";
+		b << sub << (ok ? "ok " : "not ok ") << passed + failed << " " << title << "\n";
 		body << b.str();
 		if (quiet && !ok)
 			out << b.str();
@@ -294,13 +297,13 @@ unsigned print_report(std::ostream &out, const Proof &pr, const Outcome &o, bool
 			  " properties failed";
 	}
 	if (!quiet) {
-		out << "prove: " << pr.routine << " in " << pr.obj.name << "\n";
-		out << "assumed:\n";
+		out << "# prove: " << pr.routine << " in " << pr.obj.name << "\n";
+		out << "# assumed:\n";
 		for (const std::string &a : pr.assumptions)
-			out << "  - " << a << "\n";
-		out << body.str();
-		out << "prove (" << pr.obj.name << "): " << passed << " passed, " << failed
-		    << " failed, 0 skipped\n";
+			out << "#   - " << a << "\n";
+		out << sub << "KTAP version 1\n" << body.str();
+		out << sub << "1.." << passed + failed << "\n";
+		out << "# ";
 	}
 	out << verdict << "\n";
 	return failed;

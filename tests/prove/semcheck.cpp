@@ -580,6 +580,7 @@ int main(int argc, char **argv)
 	std::vector<Case> all = cases();
 	unsigned passed = 0, failed = 0;
 	std::set<std::string> names;
+	std::cout << "KTAP version 1\n";
 	for (size_t i = 0; i < all.size();) {
 		const std::string name = all[i].name;
 		names.insert(name);
@@ -604,7 +605,7 @@ int main(int argc, char **argv)
 					char b[9];
 					std::snprintf(b, sizeof b, "%08x", k.word);
 					return std::string(b);
-				}() + ") on " + line_of(k) + ":\n      machine / model: " +
+				}() + ") on " + line_of(k) + ":\n# machine / model: " +
 					    (mine.find(' ') == std::string::npos || mine.compare(0, 4, "not ") == 0
 						     ? "model says " + mine
 						     : difference(machine, mine));
@@ -615,10 +616,12 @@ int main(int argc, char **argv)
 			i++;
 		if (first_bad.empty()) {
 			passed++;
-			std::cout << "ok    " << name << ": " << n << " cases as the machine runs them\n";
+			std::cout << "ok " << passed + failed << " " << name << ": " << n
+				  << " cases as the machine runs them\n";
 		} else {
 			failed++;
-			std::cout << "FAIL  " << name << "\n      " << first_bad << "\n";
+			std::cout << "# " << first_bad << "\nnot ok " << passed + failed << " " << name
+				  << "\n";
 		}
 	}
 	// Every mnemonic the decoder models has cases.
@@ -629,13 +632,13 @@ int main(int argc, char **argv)
 			missing += " " + m;
 	if (missing.empty()) {
 		passed++;
-		std::cout << "ok    every instruction the decoder models has cases (" << modelled.size()
-			  << " of " << modelled.size() << ")\n";
+		std::cout << "ok " << passed + failed << " every instruction the decoder models has cases ("
+			  << modelled.size() << " of " << modelled.size() << ")\n";
 	} else {
 		failed++;
-		std::cout << "FAIL  every instruction the decoder models has cases\n      none for:"
-			  << missing << "\n";
+		std::cout << "# none for:" << missing << "\nnot ok " << passed + failed
+			  << " every instruction the decoder models has cases\n";
 	}
-	std::cout << "check-semantics: " << passed << " passed, " << failed << " failed, 0 skipped\n";
+	std::cout << "1.." << passed + failed << "\n";
 	return failed ? 1 : 0;
 }

@@ -61,13 +61,13 @@ main(int argc, char **argv)
 		fprintf(stderr, "usage: dlopen_caller LIBRARY PREFIX EXPORT...\n");
 		return 2;
 	}
+	checks_begin();
 	prefix = argv[2];
 	lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
 	check(lib != NULL, "dlopen finds the library and resolves it at once");
 	if (lib == NULL) {
-		fprintf(stderr, "%s\n", dlerror());
-		printf("dlopen caller: %d passed, %d failed\n", passed, failed);
-		return 1;
+		printf("# %s\n", dlerror());
+		return checks_end();
 	}
 	for (e = 3; e < argc; e++) {
 		const char *plain = argv[e];
@@ -100,7 +100,5 @@ main(int argc, char **argv)
 		check(dlsym(lib, prefixed) == NULL, what);
 	}
 	check(dlclose(lib) == 0, "dlclose");
-
-	printf("dlopen caller: %d passed, %d failed\n", passed, failed);
-	return failed != 0;
+	return checks_end();
 }

@@ -13,6 +13,7 @@ include ../scripts/Makefile.include
 include $(srctree)/scripts/Makefile.toolchain
 include $(srctree)/lib/libtesk/libtesk.mk
 include suites.mk
+include kernel/machines.mk
 
 TRIPLET		:= $(TARGET_TRIPLET)
 field		= $(word $(1),$(subst :, ,$(2)))
@@ -145,21 +146,21 @@ endif
 # their own that run only the checks whose names do.
 ifneq ($(and $(MAIN),$(PPC32)),)
 KO		:= $(TD)/kernel
-KERNEL_MACHINES	:= ppce500:e500 ppce500-e500mc:e500 bamboo:bamboo g3beige:mac mac99:mac
-$(addprefix $(KO)/,e500.elf bamboo.elf mac.elf) &: $(TD)/install-root.stamp FORCE
+MACHINE_IMAGES	:= $(foreach m,$(KERNEL_MACHINES),$(m):$(call machine_fact,$(m),image))
+$(addprefix $(KO)/,$(KERNEL_IMAGES:=.elf)) &: $(TD)/install-root.stamp FORCE
 	$(call submake,$(tests)/kernel,KO=$(KO) STAGE=$(STAGE) PREFIX=$(STAGE_PREFIX) CROSS_COMPILE=$(CROSS_COMPILE))
-$(addprefix $(KO)/chosen/,e500.elf bamboo.elf mac.elf) &: $(TD)/install-root.stamp FORCE
+$(addprefix $(KO)/chosen/,$(KERNEL_IMAGES:=.elf)) &: $(TD)/install-root.stamp FORCE
 	$(call submake,$(tests)/kernel,KO=$(KO)/chosen CHOSEN='$(T)' STAGE=$(STAGE) PREFIX=$(STAGE_PREFIX) CROSS_COMPILE=$(CROSS_COMPILE))
 kernel_label	= kernel: $(1) (bare$(comma) supervisor state)
 kernel_image	= $(KO)/$(if $(filter chosen,$(call suite_part,$(call kernel_label,$(1)),chosen)),chosen/)$(2).elf
 ifneq ($(shell command -v qemu-system-ppc),)
-$(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),$(call kernel_label,$(call field,1,$(m))),\
+$(foreach m,$(MACHINE_IMAGES),$(eval $(call suite,kernel/$(call field,1,$(m)),$(call kernel_label,$(call field,1,$(m))),\
 	$(call kernel_image,$(call field,1,$(m)),$(call field,2,$(m))),\
 	$(tests)/kernel/boot $(call field,1,$(m)) $(call kernel_image,$(call field,1,$(m)),$(call field,2,$(m))),chosen)))
 $(eval $(call suite,kernel/example,kernel: the example (examples/kernel on bamboo$(comma) built as the README says),\
 	$(TD)/install-root.stamp,$(tests)/check-example-kernel $(STAGE)))
 else
-$(foreach m,$(KERNEL_MACHINES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)),,\
+$(foreach m,$(MACHINE_IMAGES),$(eval $(call suite,kernel/$(call field,1,$(m)),kernel: $(call field,1,$(m)),,\
 	$(call skip_check,the bare kernel on $(call field,1,$(m)),qemu-system-ppc is not installed (as root$(comma) make check installs it)))))
 $(eval $(call suite,kernel/example,kernel: the example,,\
 	$(call skip_check,the example kernel,qemu-system-ppc is not installed (as root$(comma) make check installs it))))

@@ -9,7 +9,8 @@ tests		:= $(srctree)/tests
 
 # --- Suites ---------------------------------------------------------------------
 #
-# A suite is one line of its makefile:
+# A suite is one line of its makefile, or one word of a table that names
+# it with a kind of suite (below):
 #
 #   $(eval $(call suite,ID,LABEL,PREREQUISITES,COMMAND[,FLAGS]))
 #
@@ -60,6 +61,29 @@ $(R)/$(1).log: $(3) FORCE
 SUITES		+= $(R)/$(1)
 endif
 endef
+
+# A kind of suite is a few lines of a makefile, for the suites it makes:
+#
+#   KIND_id      the pattern of their IDs, ARG/KIND or KIND: its stem ARG
+#                is what a suite tests (a build, a compiler, a machine)
+#   KIND_label   of ARG, the suite's label
+#   KIND_needs   of ARG, what it needs built
+#   KIND_run     of ARG, its command
+#   KIND_flags   its flags
+#
+# A makefile lists its suites by ID in SUITE_IDS, and the kinds in KINDS,
+# in the order in which an ID is matched; $(call kind_suites) makes them.
+# $(call tested,KIND): the stems of KIND's suites among SUITE_IDS.
+kind_suites	= $(foreach i,$(SUITE_IDS),$(eval $(call kind_suite,$(i),$(call kind_of,$(i)))))
+kind_of		= $(firstword $(foreach k,$(KINDS),$(if $(filter $($(k)_id),$(1)),$(k))))
+tested		= $(foreach i,$(SUITE_IDS),$(if $(filter $($(1)_id),$(i)),$(call kind_stem,$(i),$(1))))
+
+# $(call kind_suite,ID,KIND): the suite ID, of KIND.
+kind_suite	= $(if $(2),,$(error no kind of suite makes $(1)))$(call suite,$(1),$(call \
+		  kind_part,label,$(1),$(2)),$(call kind_part,needs,$(1),$(2)),$(call \
+		  kind_part,run,$(1),$(2)),$(call kind_part,flags,$(1),$(2)))
+kind_part	= $(call $(3)_$(1),$(call kind_stem,$(2),$(3)))
+kind_stem	= $(patsubst $($(2)_id),%,$(1))
 
 # The command of a suite that has nothing to run here: one check, in
 # the protocol of every suite, skipped with the reason, or failed with

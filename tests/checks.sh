@@ -22,6 +22,11 @@ version=$("$srctree/scripts/version" "$srctree/lib/libtesk/VERSION")
 soname=libtesk.so.${version%%.*}
 map=$srctree/lib/libtesk/libtesk.map
 interface() { "$srctree/scripts/interface" "$map" "$1"; }
+# report_fact NAME: what the reports must hold, as one of the one-line
+# definitions of tests/expected_reports.h gives it (REPORT_LINE_S1...).
+report_fact() {
+	sed -n "s/^#define $1[[:space:]][[:space:]]*//p" "$srctree/tests/expected_reports.h"
+}
 
 # copies_of STRING FILE: how many times FILE holds STRING as the end of
 # a zero-terminated string, as the compilers lay out a string literal.
@@ -88,6 +93,18 @@ scratch_env() {
 		LANG=C.UTF-8 LIBTESK_INSIDE_BUILD_CHECKS=1 ${JOBS:+"MAKEFLAGS=$JOBS"} "$@"
 }
 
+# scratch_make DIR ARGS...: make in DIR, in such an environment of its
+# own (its folders in $WORK/env), for at most a quarter of an hour;
+# SCRATCH_WRAP, when set, is a command that runs make ("faketime -f
+# +3650d").
+scratch_make() {
+	scratch_make_dir=$1
+	shift
+	# shellcheck disable=SC2086
+	scratch_env "$WORK/env" timeout --foreground 900 ${SCRATCH_WRAP-} \
+		make --no-print-directory -C "$scratch_make_dir" "$@"
+}
+
 # doc_block FILE HEADING FENCE [all]: the lines of the first block that
 # FENCE opens (```sh, ```text...) in the section of FILE (below the
 # tree) whose heading is HEADING ("## Debugging"), or of every such block
@@ -119,24 +136,14 @@ readme_view() {
 
 # bounded LIMIT COMMAND...: runs COMMAND for at most LIMIT seconds, a
 # limit that a slow machine does not reach; past it COMMAND is ended, and
-# the status is timeout's, 124 (137 if it had to be killed).  A signal
-# that ends the check ends it too, and the check waits for that: timeout
-# keeps COMMAND in a process group of its own, which the suite's signal
-# does not reach, and passes a signal on to it; the check waits for
-# timeout in the background, so as to take a signal at once.  timeout
-# kills its own child 2 s after a signal that does not end it (qemu-user
-# keeps one for the program that it runs), so a COMMAND that is a shell
-# execs the process that may outlive it.  COMMAND keeps the caller's
-# standard input.
+# the status is 124.  It runs in a process group of its own
+# (scripts/group, as run-suite runs a suite), which ends whole when the
+# check ends or is stopped, and when the limit is reached.  COMMAND keeps
+# the caller's standard input.
 bounded() {
-	bounded_limit=$1
-	shift
-	trap '[ -z "${bounded_pid-}" ] || { kill -TERM "$bounded_pid" 2> /dev/null; wait "$bounded_pid"; }; exit 143' TERM INT HUP
-	{ timeout -k 2 "$bounded_limit" "$@" <&3 3<&- & } 3<&0
-	bounded_pid=$!
-	wait "$bounded_pid"
-	bounded_status=$?
-	bounded_pid=
-	trap - TERM INT HUP
-	return "$bounded_status"
+	"$srctree/scripts/group" -t "$@"
+}
+# hang STATUS LIMIT: what the end of bounded at its limit says.
+hang() {
+	[ "$1" -ne 124 ] || echo "no end within $2 s: it hangs"
 }

@@ -18,6 +18,12 @@ namespace bench {
 
 typedef int (*strncmp_fn)(const char *, const char *, size_t);
 
+/*
+ * What is measured is strncmp's, and its cases are: the library's routine
+ * first, then the textbook baseline and the C library.
+ */
+const char routine[] = "teskns_strncmp";
+
 /* The library, the textbook baseline and the C library, in that order. */
 struct impl {
 	const char *name;

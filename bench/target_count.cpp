@@ -11,6 +11,7 @@
  *                         SWEEP_MAX, each called once
  *
  * Prints the layout of the run for count-instructions:
+ *   routine NAME      the library's routine that the first impl calls
  *   calls R
  *   impl NAME
  *   case BYTES NAME
@@ -65,6 +66,7 @@ alignas(16) char case2[bench::ncases][bench::BUFSIZE];
 void
 print_impls()
 {
+	printf("routine %s\n", bench::routine);
 	printf("calls %d\n", calls);
 	for (const auto &i : bench::impls)
 		printf("impl %s\n", i.name);

@@ -1,10 +1,12 @@
 /* SPDX-License-Identifier: ISC */
 /*
  * A second routine for the build's checks, added to a scratch copy's
- * library with its line in the export list: its reports must name its
- * own file, without suffix, and its object must hold that path once for
- * both assertions.  probe::helper has external linkage and no line in
- * the list, so that the build must refuse it; the check then makes it
+ * library with its line in the export list, and written as a routine of
+ * the library is: its argument tests in a cold helper that only a null
+ * pointer reaches, so that its path calls nothing.  Its reports must name
+ * its own file, without suffix, and its object must hold that path once
+ * for both assertions.  probe::helper has external linkage and no line
+ * in the list, so that the build must refuse it; the check then makes it
  * static.
  */
 #include <sys/types.h>
@@ -14,10 +16,18 @@ namespace probe {
 int helper(int v) { return v * 2; }
 }
 
-extern "C" int
-probe_twice(const char *a, const char *b)
+static int __attribute__((__noinline__, __cold__))
+probe_nullarg(const char *a, const char *b)
 {
 	KASSERT(a != NULL);
 	KASSERT(b != NULL);
-	return probe::helper(a != NULL) + (b != NULL);
+	return 0;
+}
+
+extern "C" int
+probe_twice(const char *a, const char *b)
+{
+	if (__predict_false(a == NULL || b == NULL))
+		return probe_nullarg(a, b);
+	return probe::helper(*a) + *b;
 }

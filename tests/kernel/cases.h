@@ -1,5 +1,9 @@
 /* SPDX-License-Identifier: ISC */
-/* The checks of teskns_strncmp that every image runs (cases.c). */
+/*
+ * The checks of teskns_strncmp that every image runs (cases.c): the
+ * routine's own, as its cases and model are; a second routine brings a
+ * file of its own, called from kmain.
+ */
 #ifndef CASES_H
 #define CASES_H
 

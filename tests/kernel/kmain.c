@@ -7,6 +7,7 @@
  */
 #include "kernel.h"
 #include "cases.h"
+#include "exports.h"
 
 /* Failures shown per check; the rest are only counted. */
 #define DETAILS_SHOWN	8
@@ -104,6 +105,8 @@ kmain(void)
 	    machine_name(), mfpvr(), msr);
 	if (CHECKS_CHOSEN[0] != 0)
 		kprintf("# only the checks whose names hold \"%s\"\n", CHECKS_CHOSEN);
+	for (const struct kernel_export *e = kernel_exports; e->name != NULL; e++)
+		kprintf("# linked: %s at 0x%08x\n", e->name, (u32)e->addr);
 
 	/* Everything below runs in supervisor state, or says it did not. */
 	if (check_begin("supervisor state: MSR[PR] clear")) {

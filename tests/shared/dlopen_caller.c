@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: ISC */
 /*
  * A program that is not linked against libtesk: it opens the shared
- * object with dlopen, finds every routine of the export list with dlsym,
- * calls teskns_strncmp, and checks that the library's reports reach this
- * program's own teskns_kern_assert, exported to the library with
- * -rdynamic.  No other symbol of the library may be found: not the plain
- * names of its routines, not its local helpers.
+ * object with dlopen, finds every routine of the export list with dlsym
+ * (EXPORT..., as the build's make gives them), and none under its plain
+ * name.  Then what is strncmp's own: it calls teskns_strncmp, checks that
+ * the library's reports reach this program's own teskns_kern_assert,
+ * exported to the library with -rdynamic, and that none of strncmp's
+ * local names may be found.
  *
  *   dlopen_caller LIBRARY PREFIX EXPORT...
  */
@@ -43,8 +44,8 @@ int
 main(int argc, char **argv)
 {
 	/*
-	 * Names the library holds or could have leaked, as local or plain:
-	 * none may be found, plain or prefixed.
+	 * Names strncmp's object holds or could have leaked, as local or
+	 * plain: none may be found, plain or prefixed.
 	 */
 	static const char *const hidden[] = {
 		"kern_assert", "strncmp_nullarg",
@@ -79,6 +80,7 @@ main(int argc, char **argv)
 		snprintf(what, sizeof what, "dlsym finds no %s", plain);
 		check(dlsym(lib, plain) == NULL, what);
 	}
+	/* strncmp's own calls. */
 	*(void **)&fn = dlsym(lib, "teskns_strncmp");
 	if (fn != NULL) {
 		check(fn("abc", "abd", 3) == -1, "abc < abd");

@@ -24,11 +24,15 @@ PROVE_NEEDS	:= g++:g++ libz3-dev libcapstone-dev libelf-dev
 # their suites are skipped.
 BUILD_NEEDS	:= $(call target_build_needs,$(CROSS_COMPILE)) \
 		   $(if $(filter clang,$(COMPILER)),clang:clang)
-CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call target_run_needs,$(call triplet_prefix,$(t)),$(call target_qemu,$(t)))) \
+ppc32_main	:= $(filter powerpc-%,$(TARGET_TRIPLET))
+as_root		:= $(filter 0,$(shell id -u))
+run_needs	= $(call target_run_needs,$(call triplet_prefix,$(1)),$(call target_qemu,$(1)))
+CHECK_NEEDS	:= $(foreach t,$(TARGET_TRIPLETS),$(call run_needs,$(t))) \
 		   g++:g++ clang:clang $(CLANG_RT_PACKAGE) doctest-dev \
 		   pkg-config:pkg-config mandoc:mandoc faketime:faketime cmake:cmake \
-		   $(if $(and $(filter powerpc-%,$(TARGET_TRIPLET)),$(filter 0,$(shell id -u))),qemu-system-ppc:qemu-system-ppc gdb-multiarch:gdb-multiarch) \
-		   $(if $(filter powerpc-%,$(TARGET_TRIPLET)),$(PROVE_NEEDS) patch:patch)
+		   $(if $(and $(ppc32_main),$(as_root)),qemu-system-ppc:qemu-system-ppc \
+			gdb-multiarch:gdb-multiarch) \
+		   $(if $(ppc32_main),$(PROVE_NEEDS) patch:patch)
 BENCH_NEEDS	:= $(call target_run_needs,$(CROSS_COMPILE),$(COUNT_QEMU)) g++:g++ \
 		   $(if $(filter clang,$(COMPILER)),clang:clang) \
 		   libbenchmark-dev gnuplot:gnuplot-nox
@@ -52,8 +56,9 @@ CHECK_JOBS	= $(if $(filter -j%,$(MAKEFLAGS)),,-j$(shell nproc 2>/dev/null || ech
 # last of its processes has ended.  scripts/group ends all of them when
 # make ends, or begins to, whatever stops it.
 check:
-	+$(Q)exec 9< $(O); flock -n 9 || { echo "make check: a check is running in $(O): wait for it to end, or give another O" >&2; exit 1; }; \
+	+$(Q)exec 9< $(O); flock -n 9 || { echo "make check: $(check_running)" >&2; exit 1; }; \
 		exec scripts/group $(MAKE) --no-print-directory check-locked
+check_running	= a check is running in $(O): wait for it to end, or give another O
 
 check-locked: check-deps
 	+$(Q)exec $(MAKE) --no-print-directory -C tests check COMPILERS="$(COMPILERS)" $(CHECK_JOBS)
@@ -79,7 +84,9 @@ build-deps:
 # on it.
 check-deps:
 	$(Q)scripts/need-packages $(CHECK_NEEDS)
-	$(Q)scripts/check-emulators $(O)/tests/host/results/emulators.work $(foreach t,$(TARGET_TRIPLETS),$(if $(call target_qemu,$(t)),'$(call triplet_prefix,$(t))' '$(call target_qemu,$(t))'))
+	$(Q)scripts/check-emulators $(O)/tests/host/results/emulators.work \
+		$(foreach t,$(TARGET_TRIPLETS),$(call emulated,$(t)))
+emulated	= $(if $(call target_qemu,$(1)),'$(call triplet_prefix,$(1))' '$(call target_qemu,$(1))')
 
 fuzz-deps:
 	$(Q)scripts/need-packages clang:clang $(CLANG_RT_PACKAGE)
@@ -102,7 +109,8 @@ bench-deps:
 ifneq ($(filter dist,$(MAKECMDGOALS)),)
 DIST_COMMIT	:= $(shell git -C $(srctree) rev-parse --verify -q HEAD 2>/dev/null)
 ifeq ($(DIST_COMMIT),)
-$(error make dist packs the last commit, and git gives none for $(srctree): $(shell git -C $(srctree) rev-parse --verify HEAD 2>&1 | head -n 1))
+$(error make dist packs the last commit, and git gives none for $(srctree): $(shell \
+	git -C $(srctree) rev-parse --verify HEAD 2>&1 | head -n 1))
 endif
 DIST_VERSION	:= $(shell $(srctree)/scripts/version --commit $(srctree) $(DIST_COMMIT) 2> /dev/null)
 ifeq ($(DIST_VERSION),)
@@ -123,7 +131,9 @@ cmd_dist	= mkdir -p $@.d; \
 made_dist	= $@.tar $@.d
 
 dist: $(O)/$(DIST).tar.gz
-	$(if $(DIST_CHANGED),$(Q)echo "make dist: $(DIST).tar.gz holds the last commit$(comma) $(DIST_COMMIT)$(comma) and these files of the tree differ from it: $(DIST_CHANGED)" >&2)
+	$(if $(DIST_CHANGED),$(Q)echo "make dist: $(dist_changed)" >&2)
+dist_changed	= $(DIST).tar.gz holds the last commit$(comma) $(DIST_COMMIT)$(comma) \
+		  and these files of the tree differ from it: $(DIST_CHANGED)
 
 $(O)/$(DIST).tar.gz: FORCE
 	$(call if_changed,dist)
@@ -136,7 +146,8 @@ clean:
 help:
 	@sed -n '/^# --- help/,/^# --- end/{/^# ---/d;s/^# \{0,1\}//;p}' $(firstword $(MAKEFILE_LIST))
 
-.PHONY: all install uninstall dist check check-locked bench bench-results fuzz prove clean help build-deps check-deps fuzz-deps bench-deps prove-deps
+.PHONY: all install uninstall dist check check-locked bench bench-results fuzz prove clean help \
+	build-deps check-deps fuzz-deps bench-deps prove-deps
 
 # --- help
 # Targets:

@@ -16,18 +16,18 @@ tests		:= $(srctree)/tests
 #
 # Its log is $(R)/ID.log, which tests/run-suite writes from what COMMAND
 # prints, run by bash in a scratch folder of its own ($WORK): one
-# document of the protocol that tests/ktap reads and counts.  FLAGS: "long" shows a
-# line when the suite starts; "recursive" lets it run makes of its own
-# that share this one's job slots (not under make -n); "cases" says that
-# COMMAND is a test program, which takes doctest's options, and "chosen"
-# that it chooses its checks by T itself; "limit=SECONDS" gives it longer
-# than SUITE_SECONDS, after which it is stopped and fails: several times
-# its longest time when four checks run at once on 15 cores, so that a
-# slow machine is no hang.  Suites run
-# every time, side by side under make -j; SUITES lists them in order, for
-# tests/report-suites.  LABEL and COMMAND spell a comma $(comma).  run-suite
-# takes the place of the recipe's shell, so that a signal to make reaches
-# it, and through it the suite.
+# document of the protocol that tests/ktap reads and counts.  FLAGS:
+# "long" shows a line when the suite starts; "recursive" lets it run
+# makes of its own that share this one's job slots (not under make -n);
+# "cases" says that COMMAND is a test program, which takes doctest's
+# options, and "chosen" that it chooses its checks by T itself;
+# "limit=SECONDS" gives it longer than SUITE_SECONDS, after which it is
+# stopped and fails: several times its longest time when four checks run
+# at once on 15 cores, so that a slow machine is no hang.  Suites run
+# every time, side by side under make -j; SUITES lists them in order,
+# for tests/report-suites.  LABEL and COMMAND spell a comma $(comma).
+# run-suite takes the place of the recipe's shell, so that a signal to
+# make reaches it, and through it the suite.
 #
 # With T=WORDS, only the suites whose label holds WORDS run, and the test
 # programs and the suites flagged "chosen" run only their cases whose
@@ -43,7 +43,9 @@ SUITES		:=
 SUITE_SECONDS	:= 600
 dry_run		= $(findstring n,$(firstword -$(MAKEFLAGS)))
 run_suite	= $(Q)$(call record_outputs,$(basename $@).result $(basename $@).work); \
-		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' $(LIMIT) '$(call escsq,$(COMMAND))' $(1)
+		  exec $(tests)/run-suite $(basename $@) '$(call escsq,$(LABEL))' $(LIMIT) \
+		  '$(call escsq,$(COMMAND))' $(1)
+run_flags	= $(filter long,$(1)) $(if $(T),filtered)
 
 # $(call suite_part,LABEL,FLAGS): "all" when the suite runs whole, "cases"
 # or "chosen" when only the cases that T names, nothing when it does not
@@ -57,7 +59,8 @@ $(R)/$(1).log: LABEL := $(2)
 $(R)/$(1).log: LIMIT := $(or $(patsubst limit=%,%,$(filter limit=%,$(5))),$(SUITE_SECONDS))
 $(R)/$(1).log: COMMAND := $(4)$(call cases_option,$(call suite_part,$(2),$(5)))
 $(R)/$(1).log: $(3) FORCE
-	$(if $(filter recursive,$(5)),+$$(if $$(dry_run),@echo '  (make -n: $(1) is not run)',$$(call run_suite,$(filter long,$(5)) $(if $(T),filtered))),$$(call run_suite,$(filter long,$(5)) $(if $(T),filtered)))
+	$(if $(filter recursive,$(5)),+$$(if $$(dry_run),@echo '  (make -n: $(1) is not run)',$$(call \
+		run_suite,$(call run_flags,$(5)))),$$(call run_suite,$(call run_flags,$(5))))
 SUITES		+= $(R)/$(1)
 endif
 endef
@@ -108,7 +111,8 @@ LIB_$(1)	:= $(call libtesk_dir,$(4),$(2))
 COMPILER_$(1)	:= $(2)
 FLAGS_$(1)	:= $(strip $(KCXXFLAGS) $(5))
 $(addprefix $(call libtesk_dir,$(4),$(2))/,libtesk.a libtesk.so libtesk.h) &: FORCE
-	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(3) O=$(4) KCXXFLAGS='$(strip $(KCXXFLAGS) $(5))')
+	$(call submake,$(LIBTESK_DIR),COMPILER=$(2) CROSS_COMPILE=$(3) O=$(4) \
+		KCXXFLAGS='$(strip $(KCXXFLAGS) $(5))')
 endef
 
 # --- Test programs --------------------------------------------------------------

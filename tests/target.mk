@@ -43,7 +43,7 @@ TARGET_COMPILERS := $(if $(clang_fails),$(filter-out clang,$(COMPILERS)),$(COMPI
 # gcc-Os...); and gcc's with the other signedness of plain char than the
 # target's ("char": gcc-signed-char or gcc-unsigned-char), so that reading
 # bytes through plain char shows up on every target.
-LEVELS		:= $(if $(MAIN),Os O3)
+LEVELS		:= $(if $(MAIN),Os O3 O1 Og)
 char_unsigned	:= $(shell printf '__CHAR_UNSIGNED__\n' | \
 		   $(CROSS_COMPILE)gcc -E -P -x c - 2>/dev/null)
 OTHER_CHAR	:= $(if $(filter 1,$(char_unsigned)),signed-char,unsigned-char)

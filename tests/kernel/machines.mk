@@ -5,8 +5,10 @@
 # Each machine is one file of machines/, named as qemu's -M and boot
 # name it, as KUnit's runner keeps one file per qemu configuration:
 # "image:" the image it boots (IMAGE.elf, built here), "qemu:" its
-# options, "starts:" how the image comes to run, for the docs.
-# tests/kernel/boot reads the options from there too.  A machine of an
+# options, "starts:" how the image comes to run, for the docs, and,
+# where it is not the machine's own, "names:" the name that the image
+# gives the machine it finds itself on.  tests/kernel/boot reads the
+# options and that name from there too.  A machine of an
 # image that is built already is one file; one of a new family brings its
 # start code and its image's lines in tests/kernel/Makefile.
 

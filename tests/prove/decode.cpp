@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: ISC */
 // decode.cpp: instruction fields from the word, text from capstone.
 #include "decode.h"
+#include "insn_fields.h"
 
 #include <capstone/capstone.h>
 
@@ -282,39 +283,39 @@ Insn Decoder::decode(const Object &obj, const Loc &at) const
 			cs_free(ci, 1);
 	}
 
-	unsigned opcd = w >> 26;
-	in.rt = (w >> 21) & 31;
-	in.ra = (w >> 16) & 31;
-	in.rb = (w >> 11) & 31;
-	in.d = uint16_t(w & 0xffff);
-	in.rc = w & 1;
-	in.lk = w & 1;
-	in.aa = (w >> 1) & 1;
-	in.oe = (w >> 10) & 1;
-	in.mb = (w >> 6) & 31;
-	in.me = (w >> 1) & 31;
-	in.crfd = (w >> 23) & 7;
-	in.crfs = (w >> 18) & 7;
-	in.l = (w >> 21) & 1;
-	in.spr = ((w >> 16) & 31) | (((w >> 11) & 31) << 5);
-	in.crm = (w >> 12) & 0xff;
-	in.bc = (w >> 6) & 31;
+	unsigned opcd = insn_get(w, INSN_OPCD);
+	in.rt = insn_get(w, INSN_RT);
+	in.ra = insn_get(w, INSN_RA);
+	in.rb = insn_get(w, INSN_RB);
+	in.d = uint16_t(insn_get(w, INSN_D));
+	in.rc = insn_get(w, INSN_RC);
+	in.lk = insn_get(w, INSN_LK);
+	in.aa = insn_get(w, INSN_AA);
+	in.oe = insn_get(w, INSN_OE);
+	in.mb = insn_get(w, INSN_MB);
+	in.me = insn_get(w, INSN_ME);
+	in.crfd = insn_get(w, INSN_CRFD);
+	in.crfs = insn_get(w, INSN_CRFS);
+	in.l = insn_get(w, INSN_L);
+	in.spr = insn_get_spr(w);
+	in.crm = insn_get(w, INSN_FXM);
+	in.bc = insn_get(w, INSN_BC);
 
 	const Entry *e = nullptr;
 	if (opcd == 19) {
-		auto it = op19().find((w >> 1) & 0x3ff);
+		auto it = op19().find(insn_get(w, INSN_XO));
 		if (it != op19().end())
 			e = &it->second;
 	} else if (opcd == 31) {
-		auto it = op31_x().find((w >> 1) & 0x3ff);
+		auto it = op31_x().find(insn_get(w, INSN_XO));
 		if (it != op31_x().end())
 			e = &it->second;
 		if (!e) {
-			auto jt = op31_xo().find((w >> 1) & 0x1ff);
+			auto jt = op31_xo().find(insn_get(w, INSN_XO9));
 			if (jt != op31_xo().end())
 				e = &jt->second;
 		}
-		if (!e && ((w >> 1) & 31) == 15) {
+		if (!e && insn_get(w, INSN_XO5) == 15) {
 			static const Entry isel{Op::Isel, "isel", {}};
 			e = &isel;
 		}
@@ -335,9 +336,9 @@ Insn Decoder::decode(const Object &obj, const Loc &at) const
 	in.mem = e->mem;
 
 	if (in.op == Op::B)
-		in.disp = int32_t((w & 0x03fffffc) << 6) >> 6;
+		in.disp = insn_get_disp(w, INSN_LI);
 	else if (in.op == Op::Bc)
-		in.disp = int32_t(int16_t(w & 0xfffc));
+		in.disp = insn_get_disp(w, INSN_BD);
 	if (in.op == Op::B || in.op == Op::Bc) {
 		in.target.kind = Target::Kind::Place;
 		in.target.place = {at.sec, offset + uint32_t(in.disp)};

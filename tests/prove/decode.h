@@ -4,8 +4,8 @@
 //
 // Capstone names each instruction (its text in every message and in the
 // list of what was executed) and must recognise the word.  The fields the
-// semantics use are read from the word itself, as the architecture lays
-// them out: capstone 4 folds many encodings into extended mnemonics whose
+// semantics use are read from the word itself, where insn_fields.h says
+// the architecture lays them out: capstone 4 folds many encodings into extended mnemonics whose
 // operands are not the instruction's fields (srwi, clrrwi, mr, li), and
 // shows some immediates unsigned (addic. r5,r5,0xffff).
 #ifndef PROVE_DECODE_H

@@ -26,6 +26,8 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include "insn_fields.h"
+
 #define IO	0xffff8000u		/* the state, in and out */
 #define WINDOW	0xffff8800u		/* the memory the cases reach */
 #define CODE	0x60000000u
@@ -41,24 +43,23 @@ static const int regs[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 1
 #define NREGS (sizeof regs / sizeof regs[0])
 
 /* Instruction words. */
-#define D(op, rt, ra, d)	((op) << 26 | (rt) << 21 | (ra) << 16 | ((d) & 0xffff))
-#define LWZ0(rt, off)	D(32u, rt, 0u, (off) - 0x8000u)		/* lwz rt,IO+off(0) */
-#define STW0(rs, off)	D(36u, rs, 0u, (off) - 0x8000u)
-#define LWZ(rt, d, ra)	D(32u, rt, ra, d)
-#define STW(rs, d, ra)	D(36u, rs, ra, d)
-#define STWU(rs, d, ra)	D(37u, rs, ra, d)
-#define ADDI(rt, ra, d)	D(14u, rt, ra, d)
-#define ADDIS(rt, ra, d) D(15u, rt, ra, d)
-#define ORI(ra, rs, d)	D(24u, rs, ra, d)
-#define LMW(rt, d, ra)	D(46u, rt, ra, d)
-#define STMW(rs, d, ra)	D(47u, rs, ra, d)
-#define XSPR(rt, spr, xo) (31u << 26 | (rt) << 21 | ((spr) & 31) << 16 | ((spr) >> 5) << 11 | (xo) << 1)
-#define MFSPR(rt, spr)	XSPR(rt, spr, 339u)
-#define MTSPR(spr, rs)	XSPR(rs, spr, 467u)
-#define MFCR(rt)	(31u << 26 | (rt) << 21 | 19u << 1)
-#define MTCRF(rs)	(31u << 26 | (rs) << 21 | 0xffu << 12 | 144u << 1)
-#define B(from, to)	(18u << 26 | (((to) - (from)) & 0x03fffffcu))
-#define BLR		0x4e800020u
+#define LWZ0(rt, off)	insn_d(32u, rt, 0u, (off) - 0x8000u)		/* lwz rt,IO+off(0) */
+#define STW0(rs, off)	insn_d(36u, rs, 0u, (off) - 0x8000u)
+#define LWZ(rt, d, ra)	insn_d(32u, rt, ra, d)
+#define STW(rs, d, ra)	insn_d(36u, rs, ra, d)
+#define STWU(rs, d, ra)	insn_d(37u, rs, ra, d)
+#define ADDI(rt, ra, d)	insn_d(14u, rt, ra, d)
+#define ADDIS(rt, ra, d) insn_d(15u, rt, ra, d)
+#define ORI(ra, rs, d)	insn_d(24u, rs, ra, d)
+#define NOP		ORI(0u, 0u, 0u)
+#define LMW(rt, d, ra)	insn_d(46u, rt, ra, d)
+#define STMW(rs, d, ra)	insn_d(47u, rs, ra, d)
+#define MFSPR(rt, spr)	insn_spr(31u, rt, spr, 339u)
+#define MTSPR(spr, rs)	insn_spr(31u, rs, spr, 467u)
+#define MFCR(rt)	insn_x(31u, rt, 0u, 0u, 19u, 0u)
+#define MTCRF(rs)	(insn_x(31u, rs, 0u, 0u, 144u, 0u) | insn_put(INSN_FXM, 0xffu))
+#define B(from, to)	insn_b(18u, (int32_t)((to) - (from)), 0u)
+#define BLR		insn_x(19u, 20u, 0u, 0u, 16u, 0u)	/* bclr 20,0 */
 
 static uint32_t *code;
 static uint32_t n;	/* the next word of the stub */
@@ -160,7 +161,7 @@ int main(void)
 		if (here() > AT)
 			return 3;
 		while (here() < AT)
-			emit(0x60000000u); /* nop */
+			emit(NOP);
 		emit(word);
 		exit_stub(AT + 4);
 		uint32_t on_to_restore = n++;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "insn_fields.h"
 #include "semantics.h"
 #include "state.h"
 
@@ -57,27 +58,28 @@ struct Case {
 
 uint32_t D(unsigned op, unsigned rt, unsigned ra, uint32_t imm)
 {
-	return op << 26 | rt << 21 | ra << 16 | (imm & 0xffff);
+	return insn_d(op, rt, ra, imm);
 }
 
 uint32_t X(unsigned rt, unsigned ra, unsigned rb, unsigned xo, bool rc)
 {
-	return 31u << 26 | rt << 21 | ra << 16 | rb << 11 | xo << 1 | rc;
+	return insn_x(31, rt, ra, rb, xo, rc);
 }
 
 uint32_t M(unsigned op, unsigned rs, unsigned ra, unsigned sh, unsigned mb, unsigned me, bool rc)
 {
-	return op << 26 | rs << 21 | ra << 16 | sh << 11 | mb << 6 | me << 1 | rc;
+	return insn_d(op, rs, ra, 0) | insn_put(INSN_RB, sh) | insn_put(INSN_MB, mb) |
+	       insn_put(INSN_ME, me) | insn_put(INSN_RC, rc);
 }
 
 uint32_t XL(unsigned bt, unsigned ba, unsigned bb, unsigned xo, bool lk = false)
 {
-	return 19u << 26 | bt << 21 | ba << 16 | bb << 11 | xo << 1 | lk;
+	return insn_x(19, bt, ba, bb, xo, lk);
 }
 
 uint32_t SPR(unsigned rt, unsigned spr, unsigned xo)
 {
-	return 31u << 26 | rt << 21 | (spr & 31) << 16 | (spr >> 5) << 11 | xo << 1;
+	return insn_spr(31, rt, spr, xo);
 }
 
 class Gen {
@@ -217,12 +219,16 @@ std::vector<Template> templates(Gen &g)
 	reg("sraw", [&] { return X(7, 8, 6, 792, rc()); });
 	reg("srawi", [&] { return X(7, 8, g.pick(32), 824, rc()); });
 	reg("isel", [&] {
-		return 31u << 26 | 8u << 21 | (g.coin() ? 5u : 0u) << 16 | 6u << 11 | g.pick(32) << 6 |
-		       15u << 1;
+		return insn_put(INSN_OPCD, 31) | insn_put(INSN_RT, 8) |
+		       insn_put(INSN_RA, g.coin() ? 5 : 0) | insn_put(INSN_RB, 6) |
+		       insn_put(INSN_BC, g.pick(32)) | insn_put(INSN_XO5, 15);
 	});
 	reg("mfcr", [&] { return X(8, 0, 0, 19, false); });
-	reg("mtcrf", [&] { return 31u << 26 | 7u << 21 | g.pick(256) << 12 | 144u << 1; });
-	reg("mcrf", [&] { return 19u << 26 | g.pick(8) << 23 | g.pick(8) << 18; });
+	reg("mtcrf", [&] { return X(7, 0, 0, 144, false) | insn_put(INSN_FXM, g.pick(256)); });
+	reg("mcrf", [&] {
+		return XL(0, 0, 0, 0) | insn_put(INSN_CRFD, g.pick(8)) |
+		       insn_put(INSN_CRFS, g.pick(8));
+	});
 	reg("crand", [&] { return XL(g.pick(32), g.pick(32), g.pick(32), 257); });
 	reg("crandc", [&] { return XL(g.pick(32), g.pick(32), g.pick(32), 129); });
 	reg("creqv", [&] { return XL(g.pick(32), g.pick(32), g.pick(32), 289); });
@@ -313,15 +319,15 @@ std::vector<Template> templates(Gen &g)
 	static const unsigned nodec[] = {4, 5, 6, 7, 12, 13, 14, 15, 20};
 	t.push_back({"b", [&g](Case &c, unsigned form) {
 			     int32_t d = g.displacement(1 << 25);
-			     c.word = 18u << 26 | (uint32_t(d) & 0x03fffffcu) | (form & 1);
+			     c.word = insn_b(18, d, form & 1);
 			     c.pad = kAt + uint32_t(d);
 		     },
 		     2});
 	t.push_back({"bc", [&g](Case &c, unsigned form) {
 			     int32_t d = g.displacement(1 << 15);
 			     unsigned bo = bos[(form / 2) % (sizeof bos / sizeof bos[0])];
-			     c.word = 16u << 26 | bo << 21 | g.pick(32) << 16 | (uint32_t(d) & 0xfffcu) |
-				      (form & 1);
+			     c.word = insn_d(16, bo, g.pick(32), 0) | insn_put_disp(INSN_BD, d) |
+				      insn_put(INSN_LK, form & 1);
 			     c.pad = kAt + uint32_t(d);
 			     if (g.coin())
 				     c.ctr = g.pick(3);

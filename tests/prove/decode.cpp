@@ -333,6 +333,7 @@ Insn Decoder::decode(const Object &obj, const Loc &at) const
 		return in;
 	}
 	in.op = e->op;
+	in.name = e->name;
 	in.mem = e->mem;
 
 	if (in.op == Op::B)

@@ -2,12 +2,12 @@
 // decode.h: 32-bit PowerPC instruction words to the instructions the
 // executor models.
 //
-// Capstone names each instruction (its text in every message and in the
-// list of what was executed) and must recognise the word.  The fields the
-// semantics use are read from the word itself, where insn_fields.h says
-// the architecture lays them out: capstone 4 folds many encodings into extended mnemonics whose
-// operands are not the instruction's fields (srwi, clrrwi, mr, li), and
-// shows some immediates unsigned (addic. r5,r5,0xffff).
+// Capstone names each instruction (its text in every message) and must
+// recognise the word.  The fields the semantics use are read from the
+// word itself, where insn_fields.h says the architecture lays them out:
+// capstone 4 folds many encodings into extended mnemonics whose operands
+// are not the instruction's fields (srwi, clrrwi, mr, li), and shows some
+// immediates unsigned (addic. r5,r5,0xffff).
 #ifndef PROVE_DECODE_H
 #define PROVE_DECODE_H
 
@@ -63,6 +63,7 @@ struct Insn {
 	Loc at;
 	uint32_t word = 0;
 	Op op = Op::Unknown;
+	const char *name = "";	// the decoder's name of it, as --instructions lists it
 	std::string text;	// capstone's, or the word when capstone has none
 	std::string why;	// for Op::Unknown: what is not modelled, or the
 				// form the architecture calls invalid

@@ -8,8 +8,9 @@
 // the object is followed; a call of an outside function changes what the
 // ABI lets a callee change (abi.h).
 //
-// A loop head (cfg.h) is not run round: the path that reaches it becomes
-// the base of an induction (induction.cpp).  One trip from unknown
+// A loop head (cfg.h) is not followed round: the path that reaches it
+// becomes the base of an induction (induction.cpp); only a loop that no
+// invariant proves is run round a few trips, for a counterexample.  One trip from unknown
 // values shows what each register does; a candidate invariant at a trip
 // count t says every register is as on entry, or entry plus stride * t,
 // or unknown, and each checker adds its own part.  It must hold on entry,
@@ -71,7 +72,6 @@ public:
 	Smt &smt() { return smt_; }
 	Inputs &inputs() { return in_; }
 	const Object &object() const { return obj_; }
-	Contract &contract() { return contract_; }
 	Cfg &cfg() { return cfg_; }
 	// A name no other symbol of the proof bears: "WHAT!N".
 	std::string fresh_name(const std::string &what);
@@ -88,7 +88,6 @@ public:
 	// when it is one place there, and no relocation touches it.
 	std::optional<std::string> object_string(const State &s, const z3::expr &pointer);
 	bool in_frame(const State &s, const z3::expr &ea, unsigned w, int32_t low);
-	const std::vector<int> &readable() const { return readable_; }
 
 	// The registers and bits a loop invariant speaks of: r0-r31, LR,
 	// CTR, the 32 CR bits, SO, OV, CA.

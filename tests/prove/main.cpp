@@ -35,7 +35,7 @@ namespace {
 
 const char kUsage[] = "usage: prove [-q] ARCHIVE_OR_OBJECT...\n"
 		      "       prove --instructions\n"
-		      "       prove --judge PROGRAM LOG OUTPUT CASE...\n";
+		      "       prove --judge PROGRAM LOG OUTPUT CASE... [--again N LOG]\n";
 
 // The routine proved, and its contract.
 const char kRoutine[] = "teskns_strncmp";

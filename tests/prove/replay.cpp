@@ -36,8 +36,8 @@ std::vector<Run::Regs> read_log(const std::string &path)
 				out.push_back(r);
 			r = Run::Regs();
 			open = true;
-			std::string lr, ctr;
-			l >> std::hex >> r.pc >> lr >> r.lr >> ctr >> r.ctr;
+			std::string lr;
+			l >> std::hex >> r.pc >> lr >> r.lr;
 		} else if (open && word.size() == 5 && word.compare(0, 3, "GPR") == 0) {
 			unsigned first = unsigned(std::stoul(word.substr(3)));
 			for (unsigned i = 0; i < 4 && first + i < 32; i++) {
@@ -136,7 +136,7 @@ Run read_run(const Image &image, const Decoder &dec, const std::string &routine,
 						: base + uint32_t(int32_t(int16_t(insn.d)));
 			unsigned words = m.multiple ? 32 - insn.rt : 1;
 			for (unsigned w = 0; w < words; w++)
-				run.accesses.push_back({r.pc, where, ea + 4 * w, m.width, m.store});
+				run.accesses.push_back({where, ea + 4 * w, m.width, m.store});
 		}
 		if (insn.is_branch() && insn.lk) {
 			bool next = i + 1 < states.size() && states[i + 1].pc == r.pc + 4;

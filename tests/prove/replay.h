@@ -22,10 +22,9 @@ namespace prove {
 
 struct Run {
 	struct Regs {
-		uint32_t pc = 0, r[32] = {}, cr = 0, lr = 0, ctr = 0;
+		uint32_t pc = 0, r[32] = {}, cr = 0, lr = 0;
 	};
 	struct Access {
-		uint32_t pc = 0;
 		std::string where;	// the instruction, for messages
 		uint32_t ea = 0;
 		unsigned width = 0;

@@ -47,14 +47,6 @@ namespace {
 
 std::string pretty_in(const z3::expr &e, bool top);
 
-bool atomic(const z3::expr &e)
-{
-	return e.is_numeral() || (e.is_const() && !e.is_numeral()) ||
-	       (e.is_app() && (e.decl().decl_kind() == Z3_OP_ZERO_EXT ||
-			       e.decl().decl_kind() == Z3_OP_SELECT) &&
-		atomic(e.arg(0)));
-}
-
 std::string number(const z3::expr &e)
 {
 	uint64_t v = 0;

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: ISC */
-// report.h: the printed result of a proof: the assumptions, one line per
-// property ("ok" or "FAIL" at column 0, details indented by six blanks),
-// the counts, and the closing line.
+// report.h: the printed result of a proof, in the protocol of every
+// suite: the assumptions as diagnostics, then per object a subtest of its
+// properties ("ok N PROPERTY", or its findings as "# " lines and "not ok
+// N PROPERTY"), its result, and the closing line.
 #ifndef PROVE_REPORT_H
 #define PROVE_REPORT_H
 

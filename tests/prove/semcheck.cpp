@@ -464,6 +464,10 @@ std::string model(const Case &k, const Decoder &dec, std::string &text)
 	text = in.text;
 	if (in.op == Op::Unknown)
 		return "not decoded: " + in.why;
+	// A case counts for the instruction of its group only when its word
+	// is that instruction.
+	if (k.name != in.name)
+		return std::string("not the instruction of its group: decoded as ") + in.name;
 
 	z3::context c;
 	State st(c);

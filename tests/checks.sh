@@ -8,6 +8,10 @@
 # and nowhere else.
 
 : "${WORK:?is set by tests/run-suite to a scratch folder of the suite}"
+# git reads where a repository is from the environment (a hook sets
+# GIT_DIR): the checks' git asks each folder it is given, and nothing else.
+# shellcheck disable=SC2046
+unset $(git rev-parse --local-env-vars 2>/dev/null)
 # The tree: the folder above the script's that holds the build's
 # machinery, however deep below tests/ the script lies.
 srctree=$(cd "$(dirname "$0")" && while [ ! -f scripts/Makefile.include ] && [ "$(pwd)" != / ]; do cd ..; done; pwd -P)
@@ -94,14 +98,14 @@ scratch_env() {
 }
 
 # scratch_make DIR ARGS...: make in DIR, in such an environment of its
-# own (its folders in $WORK/env), for at most a quarter of an hour;
+# own (its folders in $WORK/env), within the suite's limit;
 # SCRATCH_WRAP, when set, is a command that runs make ("faketime -f
 # +3650d").
 scratch_make() {
 	scratch_make_dir=$1
 	shift
 	# shellcheck disable=SC2086
-	scratch_env "$WORK/env" timeout --foreground 900 ${SCRATCH_WRAP-} \
+	scratch_env "$WORK/env" ${SCRATCH_WRAP-} \
 		make --no-print-directory -C "$scratch_make_dir" "$@"
 }
 

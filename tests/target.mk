@@ -11,8 +11,8 @@
 #
 # The suites are tables: the builds of the library, the suites of each
 # kind of build and the target's own, named as their logs are; each kind
-# of suite is defined once (tests/suites.mk), and the rules at the end
-# read the tables.
+# of suite is defined once, below, and the rules of tests/suites.mk read
+# the tables.
 
 include ../scripts/Makefile.include
 include $(srctree)/scripts/Makefile.toolchain
@@ -168,7 +168,8 @@ kernel_label	= kernel: $(1) (bare, supervisor state)
 kernel_image	= $(KO)/$(if $(call kernel_chosen,$(1)),chosen/)$(call machine_fact,$(1),image).elf
 kernel_chosen	= $(filter chosen,$(call suite_part,$(call kernel_label,$(1)),chosen))
 kernel_needs	= $(if $(QEMU_SYSTEM),$(call kernel_image,$(1)))
-kernel_run	= $(if $(QEMU_SYSTEM),$(tests)/kernel/boot $(1) $(call kernel_image,$(1)),\
+kernel_run	= $(if $(QEMU_SYSTEM),$(tests)/kernel/boot -e $(QEMU_SYSTEM) $(1) \
+		  $(call kernel_image,$(1)) "$$WORK",\
 		  $(call no_qemu_system,the bare kernel on $(1)))
 kernel_flags	:= chosen
 
@@ -189,7 +190,7 @@ debugger_run	= $(tests)/check-debugger $(STAGE) $(foreach c,$(OTHER_BUILDS),$(c)
 # before it stop the build, with each compiler.
 asm-entry_id	:= %/asm-entry
 asm-entry_label	= $(1): strncmp's asm stops a build that puts code before it
-asm-entry_run	= $(tests)/check-asm-entry $(1)
+asm-entry_run	= $(tests)/check-asm-entry $(1) "$(CROSS_COMPILE)"
 
 # The proof of each build's object, for every input (tests/prove): the
 # prover, the check of its semantics against the machine, its output as
@@ -214,7 +215,7 @@ PROVE_DOC	:= $(srctree)/doc/prove.md
 
 prove-faults_id	:= %/prove-faults
 prove-faults_label = $(1): the proof accepts the routine and stops at what it does not model
-prove-faults_needs = $(if $(LIBTESK_INSIDE_BUILD_CHECKS),,$(PO)/prove)
+prove-faults_needs = $(if $(LIBTESK_INSIDE_BUILD_CHECKS),,$(PO)/prove $(REPLAY))
 prove-faults_run = $(if $(LIBTESK_INSIDE_BUILD_CHECKS),\
 		   $(call skip_check,the planted faults of the proof,$(inside)),\
 		   $(tests)/prove/check-faults $(PO)/prove $(REPLAY) $(1))
